@@ -1,0 +1,105 @@
+// littlekeys: the app. Until the desktop window exists it runs headless, driven by commands.
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "app/register.h"
+#include "app/runtime.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage: littlekeys [--headless] [--scene NAME] [--fps N] [--script FILE|-] [--data DIR]\n"
+    "       littlekeys --check FILE\n"
+    "       littlekeys --help\n"
+    "\n"
+    "Little Keys, a piano for young children.\n"
+    "\n"
+    "  --headless       run without a window on a virtual clock, reading driver commands\n"
+    "                   (one a line) from the script or standard input (the default for now)\n"
+    "  --scene NAME     start in this scene (Song_Mode or Record_Mode; default Song_Mode)\n"
+    "  --fps N          frames a second of the virtual clock (default 60)\n"
+    "  --script FILE|-  read commands from FILE, or standard input for -\n"
+    "  --data DIR       the folder holding app/ and assets/ (default: the source tree)\n"
+    "  --check FILE     check one scene file; prints its first fault and exits 1, or exits 0\n"
+    "  --help           show this text\n"
+    "\n"
+    "Driver commands: frames N, wait SECONDS, tap T, slide T T..., click T, select T INDEX,\n"
+    "set T VALUE, key back, call T OPERATION [ARG], load NAME|INDEX, get T PROPERTY,\n"
+    "expect T PROPERTY JSON. See README.md.\n";
+
+int usage_error(const std::string& what)
+{
+    std::cerr << "littlekeys: " << what << "\n" << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string scene, script = "-", data = lk::default_data_dir(), check;
+    double fps = 60;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc)
+                return nullptr;
+            (void)name;
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (a == "--headless") {
+        } else if (a == "--scene" || a == "--script" || a == "--data" || a == "--check" || a == "--fps") {
+            const char* v = value(a.c_str());
+            if (!v)
+                return usage_error(a + " needs a value");
+            if (a == "--scene")
+                scene = v;
+            else if (a == "--script")
+                script = v;
+            else if (a == "--data")
+                data = v;
+            else if (a == "--check")
+                check = v;
+            else {
+                char* end = nullptr;
+                fps = std::strtod(v, &end);
+                if (!end || *end || !(fps >= 1 && fps <= 1000))
+                    return usage_error("--fps needs a number from 1 to 1000");
+            }
+        } else {
+            return usage_error("unknown option '" + a + "'");
+        }
+    }
+
+    if (!check.empty()) {
+        lk::Registry registry;
+        lk::register_all_types(registry);
+        lk::ClipLibrary clips(data + "/assets");
+        const std::string fault = lk::check_scene_file(check, registry, clips);
+        if (fault.empty())
+            return 0;
+        std::cout << fault << "\n";
+        return 1;
+    }
+
+    std::ifstream file;
+    if (script != "-") {
+        file.open(script);
+        if (!file)
+            return usage_error("cannot read the script " + script);
+    }
+    std::istream& in = script == "-" ? std::cin : file;
+    try {
+        lk::HeadlessApp app(data, std::cout, std::cerr, fps);
+        app.start(scene);
+        return app.run_script(in);
+    } catch (const lk::LoadError& e) {
+        std::cerr << "littlekeys: " << e.what() << "\n";
+        return 2;
+    }
+}

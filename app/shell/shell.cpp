@@ -1,0 +1,80 @@
+#include "app/shell/shell.h"
+
+#include "app/config/settings.h"
+
+namespace lk {
+
+void Menu::Record() { app().request_load("Record_Mode"); }
+void Menu::Song() { app().request_load("Song_Mode"); }
+
+void Menu::describe(TypeBuilder<Menu>& b) { b.op("Record", &Menu::Record).op("Song", &Menu::Song); }
+
+void levelchanger::FadeToLevel(int32_t levelIndex)
+{
+    levelToLoad = levelIndex;
+    animator->set_trigger("FadeOut");
+}
+
+void levelchanger::Song()
+{
+    FadeToLevel(0);
+    app().request_load("Song_Mode");
+}
+
+void levelchanger::Record()
+{
+    FadeToLevel(1);
+    app().request_load("Record_Mode");
+}
+
+void levelchanger::OnFadeComplate() { app().request_load(levelToLoad); }
+
+void levelchanger::describe(TypeBuilder<levelchanger>& b)
+{
+    b.required("animator", &levelchanger::animator)
+        .state("levelToLoad", &levelchanger::levelToLoad)
+        .op("FadeToLevel", &levelchanger::FadeToLevel)
+        .op("Song", &levelchanger::Song)
+        .op("Record", &levelchanger::Record)
+        .op("OnFadeComplate", &levelchanger::OnFadeComplate);
+}
+
+void Game::set_all(bool on)
+{
+    game->set_enabled(on);
+    exit_button->set_enabled(on);
+    puzzle->set_enabled(on);
+    realpiano->set_enabled(on);
+    puzzle_text->set_enabled(on);
+    realpiano_text->set_enabled(on);
+}
+
+void Game::describe(TypeBuilder<Game>& b)
+{
+    b.required("game", &Game::game)
+        .required("exit_button", &Game::exit_button)
+        .required("puzzle", &Game::puzzle)
+        .required("realpiano", &Game::realpiano)
+        .required("puzzle_text", &Game::puzzle_text)
+        .required("realpiano_text", &Game::realpiano_text)
+        .op("SetActiveTrue", &Game::SetActiveTrue)
+        .op("SetActiveFalse", &Game::SetActiveFalse);
+}
+
+void UIEvents::RateUsButtonEvent(const std::string& appID)
+{
+    // Appended as given: the identifier is scene content, fixed in the binding.
+    app().open_url(std::string(settings::kStorePagePrefix) + appID);
+}
+
+void UIEvents::describe(TypeBuilder<UIEvents>& b) { b.op("RateUsButtonEvent", &UIEvents::RateUsButtonEvent); }
+
+void register_shell_types(Registry& r)
+{
+    r.add<Menu>(&Menu::describe);
+    r.add<levelchanger>(&levelchanger::describe);
+    r.add<Game>(&Game::describe);
+    r.add<UIEvents>(&UIEvents::describe);
+}
+
+}  // namespace lk

@@ -1,0 +1,63 @@
+#pragma once
+// The app shell: the mode menu, the fading scene change, the panel toggle and the rating link.
+#include <cstdint>
+#include <string>
+
+#include "platform/fx/effects.h"
+#include "platform/scene/registry.h"
+#include "platform/ui/widgets.h"
+
+namespace lk {
+
+// Changes the mode scene at once.
+class Menu final : public Behaviour {
+public:
+    LK_KIND(Menu)
+    void Record();
+    void Song();
+    static void describe(TypeBuilder<Menu>& b);
+};
+
+// Starts the fade-out and changes the scene by name in the same call; the fade's end event
+// asks for a second load by build index, which only happens if the old scene still runs.
+class levelchanger final : public Behaviour {
+public:
+    LK_KIND(levelchanger)
+    Ref<Animator> animator;
+
+    void FadeToLevel(int32_t levelIndex);
+    void Song();
+    void Record();
+    void OnFadeComplate();
+    static void describe(TypeBuilder<levelchanger>& b);
+
+private:
+    int32_t levelToLoad = 0;
+};
+
+// Shows or hides a panel of four images and two labels together.
+class Game final : public Behaviour {
+public:
+    LK_KIND(Game)
+    Ref<Image> game, exit_button, puzzle, realpiano;
+    Ref<Text> puzzle_text, realpiano_text;
+
+    void SetActiveTrue() { set_all(true); }
+    void SetActiveFalse() { set_all(false); }
+    static void describe(TypeBuilder<Game>& b);
+
+private:
+    void set_all(bool on);
+};
+
+// The rating link: opens the store's details page of the given app.
+class UIEvents final : public Behaviour {
+public:
+    LK_KIND(UIEvents)
+    void RateUsButtonEvent(const std::string& appID);
+    static void describe(TypeBuilder<UIEvents>& b);
+};
+
+void register_shell_types(Registry& registry);
+
+}  // namespace lk

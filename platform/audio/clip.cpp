@@ -1,0 +1,122 @@
+#include "platform/audio/clip.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/core/errors.h"
+
+namespace lk {
+
+std::shared_ptr<const Clip> Clip::silence(std::string name, double seconds, int rate)
+{
+    auto c = std::make_shared<Clip>();
+    c->name = std::move(name);
+    c->sample_rate = rate;
+    c->channels = 1;
+    c->samples.assign(static_cast<size_t>(seconds * rate + 0.5), 0);
+    return c;
+}
+
+ClipLibrary::ClipLibrary(std::string assets_dir) : dir_(std::move(assets_dir))
+{
+    add_decoder("wav", decode_wav);
+}
+
+void ClipLibrary::add_decoder(const std::string& extension, ClipDecoder decoder)
+{
+    decoders_[extension] = std::move(decoder);
+}
+
+ClipPtr ClipLibrary::load(const std::string& name)
+{
+    if (auto it = cache_.find(name); it != cache_.end())
+        return it->second;
+    const std::string path = dir_ + "/" + name;
+    const size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    auto dec = decoders_.find(ext);
+    if (dec == decoders_.end())
+        throw LoadError(path + ": no decoder for '." + ext + "' clips");
+    auto clip = std::make_shared<Clip>(dec->second(path));
+    clip->name = name;
+    cache_[name] = clip;
+    return clip;
+}
+
+namespace {
+
+uint32_t le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+Clip decode_wav(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw LoadError(path + ": cannot open clip file");
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto bad = [&](const char* why) { return LoadError(path + ": not a usable WAV file: " + why); };
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        throw bad("no RIFF/WAVE header");
+    Clip clip;
+    bool have_fmt = false;
+    size_t pos = 12;
+    while (pos + 8 <= bytes.size()) {
+        const unsigned char* h = bytes.data() + pos;
+        const uint32_t size = le32(h + 4);
+        const size_t body = pos + 8;
+        if (size > bytes.size() - body)
+            throw bad("truncated chunk");
+        if (std::memcmp(h, "fmt ", 4) == 0) {
+            if (size < 16)
+                throw bad("short fmt chunk");
+            const unsigned char* f = bytes.data() + body;
+            if (le16(f) != 1 || le16(f + 14) != 16)
+                throw bad("only 16-bit PCM is supported");
+            clip.channels = le16(f + 2);
+            clip.sample_rate = static_cast<int>(le32(f + 4));
+            if (clip.channels < 1 || clip.channels > 2 || clip.sample_rate < 8000 || clip.sample_rate > 192000)
+                throw bad("unsupported channel count or sample rate");
+            have_fmt = true;
+        } else if (std::memcmp(h, "data", 4) == 0) {
+            if (!have_fmt)
+                throw bad("data before fmt");
+            clip.samples.resize(size / 2);
+            for (size_t i = 0; i < clip.samples.size(); ++i)
+                clip.samples[i] = static_cast<int16_t>(le16(bytes.data() + body + 2 * i));
+            return clip;
+        }
+        pos = body + size + (size & 1);
+    }
+    throw bad("no data chunk");
+}
+
+void write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate, int channels)
+{
+    std::ofstream out(path, std::ios::binary);
+    if (!out)
+        throw LoadError(path + ": cannot write");
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff)); };
+    auto put16 = [&](uint16_t v) { out.put(static_cast<char>(v & 0xff)); out.put(static_cast<char>(v >> 8)); };
+    const auto data = static_cast<uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    put32(36 + data);
+    out.write("WAVEfmt ", 8);
+    put32(16);
+    put16(1);
+    put16(static_cast<uint16_t>(channels));
+    put32(static_cast<uint32_t>(rate));
+    put32(static_cast<uint32_t>(rate * channels * 2));
+    put16(static_cast<uint16_t>(channels * 2));
+    put16(16);
+    out.write("data", 4);
+    put32(data);
+    for (int16_t s : samples)
+        put16(static_cast<uint16_t>(s));
+    if (!out)
+        throw LoadError(path + ": write failed");
+}
+
+}  // namespace lk

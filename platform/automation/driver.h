@@ -1,0 +1,69 @@
+#pragma once
+// The scripted driver: reads one command a line, acts as a user (taps, slides, clicks,
+// picks, the back key) or as a binding (call), runs frames, and prints one tagged line per
+// effect: log, scene, url, quit, ad, value, fail, error. Used by tests and automation.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/core/app.h"
+#include "platform/scene/registry.h"
+
+namespace lk {
+
+// Runs frames of the app on some clock; the headless backend provides a virtual one.
+class FrameRunner {
+public:
+    virtual ~FrameRunner() = default;
+    virtual void run_frames(uint64_t count) = 0;
+    virtual double fps() const = 0;
+};
+
+class Driver final : public Host {
+public:
+    Driver(const Registry& registry, std::ostream& out, std::ostream& diagnostics);
+
+    void attach(App& app, FrameRunner& frames)
+    {
+        app_ = &app;
+        frames_ = &frames;
+    }
+
+    // Runs every command of the script; returns the exit status (1 after any fail or error).
+    int run(std::istream& script);
+    // One command line; false once the app has quit and no more commands should run.
+    bool execute(const std::string& line);
+    bool failed() const { return failed_; }
+
+    // Host
+    void log(std::string_view line) override;
+    void scene_loaded(std::string_view name) override;
+    void open_url(std::string_view address) override;
+    void quit() override;
+    void ad(std::string_view line) override;
+    void diagnostic(std::string_view line) override;
+
+private:
+    struct Resolved {
+        SceneObject* object = nullptr;
+        Component* component = nullptr;  // for @Class.field naming a component
+    };
+    void command(const std::vector<std::string>& words, const std::string& rest_after_2,
+                 const std::string& rest_after_3);
+    SceneObject& target(const std::string& spec);
+    Json read_property(const std::string& target_spec, const std::string& property);
+    void emit(const std::string& tag, std::string_view text);
+
+    const Registry* registry_;
+    std::ostream* out_;
+    std::ostream* diag_;
+    App* app_ = nullptr;
+    FrameRunner* frames_ = nullptr;
+    bool failed_ = false;
+};
+
+// Numbers match when they agree to about single precision; everything else exactly.
+bool json_matches(const Json& expected, const Json& actual);
+
+}  // namespace lk

@@ -1,0 +1,187 @@
+#pragma once
+// The running app: one per run. It owns the loaded scene, the clock, the routines, the
+// class-wide state of behaviours and the pending scene load, and it is the one place where
+// callbacks into behaviours are dispatched (so scene errors are caught in one spot).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/errors.h"
+#include "platform/core/handle.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+
+namespace lk {
+
+// What the app does to the world outside it. Backends implement it: the headless driver
+// prints tagged lines, the desktop prints the log and hands addresses to the system.
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual void log(std::string_view line) = 0;
+    virtual void scene_loaded(std::string_view name) = 0;
+    virtual void open_url(std::string_view address) = 0;
+    virtual void quit() = 0;
+    virtual void ad(std::string_view line) = 0;
+    // Engine diagnostics for developers (scene errors caught at dispatch). Never shown to users.
+    virtual void diagnostic(std::string_view line) = 0;
+};
+
+// Builds scenes by build index. The scene loader implements it over the scene files.
+class SceneSource {
+public:
+    virtual ~SceneSource() = default;
+    virtual size_t scene_count() const = 0;
+    virtual std::string scene_name(size_t index) const = 0;
+    // Throws LoadError when the scene cannot be built.
+    virtual std::unique_ptr<Scene> build(App& app, size_t index) = 0;
+};
+
+enum class Key { back };
+
+class Input {
+public:
+    // True during the frame in which the key went down.
+    bool key_down(Key k) const { return k == Key::back && back_down_; }
+    void press(Key k)
+    {
+        if (k == Key::back)
+            back_down_ = true;
+    }
+    void end_frame() { back_down_ = false; }
+
+private:
+    bool back_down_ = false;
+};
+
+// Base of a behaviour class's class-wide state, kept per app run.
+struct SharedState {
+    virtual ~SharedState() = default;
+};
+
+class App {
+public:
+    App(Host& host, SceneSource& scenes);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // ---- clock: seconds since start-up, advanced by the backend at each frame
+    double now() const { return now_; }
+    float realtime() const { return static_cast<float>(now_); }
+    uint64_t frame_index() const { return frame_index_; }
+
+    // ---- scenes
+    Scene* scene() const { return scene_.get(); }
+    SceneSource& scenes() const { return *scenes_; }
+    // Load requests are carried out after the current frame; the last request wins.
+    // An unknown name or index is refused with a diagnostic and changes nothing.
+    bool request_load(std::string_view name);
+    bool request_load(int32_t build_index);
+    bool load_pending() const { return pending_load_ >= 0; }
+    // Replaces the scene at once; used at start-up and between frames by the backend.
+    void load_now(size_t build_index);
+
+    // ---- one frame: audio positions, update, due routines, pending load, animation.
+    // Input is dispatched by the backend before (or between) frames, as it arrives.
+    void frame(double time);
+
+    // ---- dispatch: every call into a behaviour goes through here
+    template <class Fn>
+    bool guard(std::string_view what, Fn&& fn)
+    {
+        return guard_named([what] { return std::string(what); }, fn);
+    }
+    // As guard, but the label is only made when something went wrong (per-frame hooks).
+    template <class Label, class Fn>
+    bool guard_named(Label&& label, Fn&& fn)
+    {
+        try {
+            fn();
+            return true;
+        } catch (const SceneError& e) {
+            report_scene_error(label(), e.what());
+        } catch (const std::exception& e) {
+            report_scene_error(label(), std::string("internal error: ") + e.what());
+        }
+        return false;
+    }
+    // A finger landed on or slid onto the object.
+    void pointer_enter(SceneObject& object);
+    // Starts behaviours that have not started yet (before any event reaches them).
+    void start_pending();
+
+    // ---- routines
+    void start_routine(Component& owner, std::unique_ptr<Routine> routine);
+    void after(Component& owner, float seconds, std::function<void()> action)
+    {
+        start_routine(owner, std::make_unique<WaitThen>(seconds, std::move(action)));
+    }
+    size_t routine_count() const { return routines_.size(); }
+
+    // ---- effects outside the app
+    void log(std::string_view line) { host_->log(line); }
+    void diagnostic(std::string_view line) { host_->diagnostic(line); }
+    void open_url(std::string_view address) { host_->open_url(address); }
+    void ad(std::string_view line) { host_->ad(line); }
+    void quit();
+    bool quit_requested() const { return quit_; }
+
+    Input& input() { return input_; }
+
+    // ---- class-wide state of behaviour classes, created on first use, kept for the run
+    template <class T>
+    T& shared()
+    {
+        auto& slot = shared_[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_unique<T>();
+        return static_cast<T&>(*slot);
+    }
+
+    // ---- platform services provided by the backend (advertising, ...), looked up by type
+    template <class T>
+    void provide(T* service)
+    {
+        services_[std::type_index(typeid(T))] = service;
+    }
+    template <class T>
+    T* service() const
+    {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+private:
+    struct Scheduled {
+        Weak<Component> owner;
+        std::unique_ptr<Routine> routine;
+        double due = 0;
+        uint64_t scheduled_in_frame = 0;
+        bool done = false;
+    };
+
+    void run_due_routines();
+    void apply_pending_load();
+    void schedule(Scheduled& entry, std::optional<float> wait);
+    void report_scene_error(std::string_view what, std::string_view message);
+
+    Host* host_;
+    SceneSource* scenes_;
+    std::unique_ptr<Scene> scene_;
+    double now_ = 0;
+    uint64_t frame_index_ = 0;
+    int64_t pending_load_ = -1;
+    bool quit_ = false;
+    Input input_;
+    std::vector<Scheduled> routines_;
+    std::unordered_map<std::type_index, std::unique_ptr<SharedState>> shared_;
+    std::unordered_map<std::type_index, void*> services_;
+};
+
+}  // namespace lk

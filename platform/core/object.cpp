@@ -1,0 +1,63 @@
+#include "platform/core/object.h"
+
+#include "platform/core/scene.h"
+
+namespace lk {
+
+Scene& Component::scene() const { return owner_->scene(); }
+App& Component::app() const { return owner_->scene().app(); }
+
+SceneObject::SceneObject(std::string name, Scene& scene, SceneObject* parent)
+    : name_(std::move(name)), scene_(&scene), parent_(parent)
+{
+}
+
+SceneObject::~SceneObject()
+{
+    // Children end before their parent, later siblings before earlier ones, and components
+    // after the children, so nothing sees a half-destroyed parent.
+    while (!children_.empty())
+        children_.pop_back();
+    while (!components_.empty())
+        components_.pop_back();
+}
+
+App& SceneObject::app() const { return scene_->app(); }
+
+bool SceneObject::active_in_hierarchy() const
+{
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (!o->active_)
+            return false;
+    return true;
+}
+
+SceneObject& SceneObject::child(size_t index) const
+{
+    if (index >= children_.size())
+        throw SceneError("object '" + path() + "' has no child " + std::to_string(index));
+    return *children_[index];
+}
+
+SceneObject& SceneObject::add_child(std::string name)
+{
+    children_.push_back(std::make_unique<SceneObject>(std::move(name), *scene_, this));
+    return *children_.back();
+}
+
+Component& SceneObject::add_component(std::unique_ptr<Component> component)
+{
+    component->owner_ = this;
+    components_.push_back(std::move(component));
+    return *components_.back();
+}
+
+std::string SceneObject::path() const
+{
+    std::string p = name_;
+    for (const SceneObject* o = parent_; o; o = o->parent_)
+        p = o->name_ + "/" + p;
+    return p;
+}
+
+}  // namespace lk

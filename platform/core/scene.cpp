@@ -1,0 +1,130 @@
+#include "platform/core/scene.h"
+
+#include "platform/core/app.h"
+
+namespace lk {
+
+Scene::Scene(std::string name, App& app) : name_(std::move(name)), app_(&app) {}
+
+Scene::~Scene()
+{
+    while (!roots_.empty())
+        roots_.pop_back();
+}
+
+SceneObject& Scene::add_root(std::string name)
+{
+    roots_.push_back(std::make_unique<SceneObject>(std::move(name), *this, nullptr));
+    return *roots_.back();
+}
+
+namespace {
+
+void visit_tree(SceneObject& o, const std::function<void(SceneObject&)>& visit)
+{
+    visit(o);
+    // Index loop: the list itself never changes while a scene runs, but stay safe if it grows.
+    for (size_t i = 0; i < o.children().size(); ++i)
+        visit_tree(*o.children()[i], visit);
+}
+
+// Visits only objects that are active in the hierarchy, skipping inactive subtrees.
+template <class Fn>
+void visit_active(SceneObject& o, Fn& fn)
+{
+    if (!o.active_self())
+        return;
+    fn(o);
+    for (size_t i = 0; i < o.children().size(); ++i)
+        visit_active(*o.children()[i], fn);
+}
+
+}  // namespace
+
+std::string hook_label(const Component& c, const char* hook)
+{
+    return std::string(c.kind()) + "." + hook + " on " + c.object().path();
+}
+
+void Scene::for_each_object(const std::function<void(SceneObject&)>& visit) const
+{
+    for (size_t i = 0; i < roots_.size(); ++i)
+        visit_tree(*roots_[i], visit);
+}
+
+SceneObject* Scene::find(std::string_view name) const
+{
+    SceneObject* found = nullptr;
+    for_each_object([&](SceneObject& o) {
+        if (!found && o.name() == name)
+            found = &o;
+    });
+    return found;
+}
+
+SceneObject* Scene::find_path(std::string_view path) const
+{
+    const std::vector<std::unique_ptr<SceneObject>>* level = &roots_;
+    SceneObject* current = nullptr;
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        current = nullptr;
+        for (const auto& o : *level)
+            if (o->name() == part) {
+                current = o.get();
+                break;
+            }
+        if (!current)
+            return nullptr;
+        level = &current->children();
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return current;
+}
+
+void Scene::start_pending()
+{
+    auto run = [this](SceneObject& o) {
+        for (size_t i = 0; i < o.components().size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
+            if (!b || b->started_ || !b->enabled())
+                continue;
+            // Marked first: a start that fails part-way is not retried every frame.
+            b->started_ = true;
+            app_->guard_named([&] { return hook_label(*b, "start"); }, [&] { b->start(); });
+        }
+    };
+    for (size_t i = 0; i < roots_.size(); ++i)
+        visit_active(*roots_[i], run);
+}
+
+void Scene::update()
+{
+    auto run = [this](SceneObject& o) {
+        for (size_t i = 0; i < o.components().size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
+            // A behaviour on an object activated during this pass starts at the next pass.
+            if (!b || !b->started_ || !b->enabled())
+                continue;
+            app_->guard_named([&] { return hook_label(*b, "update"); }, [&] { b->update(); });
+        }
+    };
+    for (size_t i = 0; i < roots_.size(); ++i)
+        visit_active(*roots_[i], run);
+}
+
+void Scene::tick(TickPhase phase, double dt)
+{
+    // Audio keeps playing on inactive objects' players only if they were started; the
+    // engine components themselves decide what an inactive owner means.
+    for_each_object([&](SceneObject& o) {
+        for (size_t i = 0; i < o.components().size(); ++i) {
+            Component& c = *o.components()[i];
+            if (c.tick_phase() == phase)
+                c.tick(dt);
+        }
+    });
+}
+
+}  // namespace lk

@@ -1,0 +1,62 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/object.h"
+
+namespace lk {
+
+class App;
+
+// "Pad.update on Keyboard/C3": how diagnostics name a hook call.
+std::string hook_label(const Component& c, const char* hook);
+
+// One loaded scene: a forest of root objects. Loading another scene replaces it whole.
+class Scene : public Tracked {
+public:
+    Scene(std::string name, App& app);
+    ~Scene() override;
+
+    const std::string& name() const { return name_; }
+    App& app() const { return *app_; }
+
+    SceneObject& add_root(std::string name);
+    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
+
+    // Depth-first in child order; inactive objects are found too. First match wins.
+    SceneObject* find(std::string_view name) const;
+    // "A/B/C" from the roots; at each level the first child of that name.
+    SceneObject* find_path(std::string_view path) const;
+
+    // Visits every object, parents before children, in child order.
+    void for_each_object(const std::function<void(SceneObject&)>& visit) const;
+
+    // The first component of kind T on any object, in the order of for_each_object.
+    template <class T>
+    T* find_component() const
+    {
+        T* found = nullptr;
+        for_each_object([&](SceneObject& o) {
+            if (!found)
+                found = o.get<T>();
+        });
+        return found;
+    }
+
+    // Runs start on every behaviour of an active object that has not started yet.
+    void start_pending();
+    // Runs update on every started behaviour of an active object.
+    void update();
+    // Advances engine components of one phase (audio positions, animation, effects).
+    void tick(TickPhase phase, double dt);
+
+private:
+    std::string name_;
+    App* app_;
+    std::vector<std::unique_ptr<SceneObject>> roots_;
+};
+
+}  // namespace lk

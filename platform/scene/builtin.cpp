@@ -1,0 +1,193 @@
+// Fields and operations of the engine's own component kinds.
+#include "platform/audio/audio_player.h"
+#include "platform/fx/effects.h"
+#include "platform/scene/registry.h"
+#include "platform/ui/widgets.h"
+
+namespace lk {
+
+template <>
+struct Codec<FillMethod> {
+    static constexpr const char* expected = "one of \"none\", \"horizontal\", \"vertical\", \"radial\"";
+    static constexpr const char* names[] = {"none", "horizontal", "vertical", "radial"};
+    static void load(FillMethod& v, const Json& j, LoadContext&)
+    {
+        for (int i = 0; i < 4; ++i)
+            if (j.is_string() && j.get<std::string>() == names[i]) {
+                v = static_cast<FillMethod>(i);
+                return;
+            }
+        throw FieldError(std::string("expected ") + expected);
+    }
+    static Json save(FillMethod v) { return names[static_cast<int>(v)]; }
+};
+
+template <>
+struct Codec<Track> {
+    static constexpr const char* expected =
+        "a track {\"target\": path below the object, \"property\": name, \"from\": number, \"to\": number}";
+    static constexpr const char* names[] = {"Image.alpha", "Image.fill", "scale", "offset_x", "offset_y"};
+    static void load(Track& t, const Json& j, LoadContext& ctx)
+    {
+        if (!j.is_object())
+            throw FieldError(std::string("expected ") + expected);
+        for (const auto& [key, value] : j.items()) {
+            if (key == "target")
+                Codec<std::string>::load(t.target, value, ctx);
+            else if (key == "from")
+                Codec<float>::load(t.from, value, ctx);
+            else if (key == "to")
+                Codec<float>::load(t.to, value, ctx);
+            else if (key == "property") {
+                bool found = false;
+                for (int i = 0; i < 5; ++i)
+                    if (value.is_string() && value.get<std::string>() == names[i]) {
+                        t.property = static_cast<Track::Property>(i);
+                        found = true;
+                    }
+                if (!found)
+                    throw FieldError(".property: expected one of Image.alpha, Image.fill, scale, offset_x, offset_y");
+            } else
+                throw FieldError("." + key + ": unknown key (expected target, property, from, to)");
+        }
+    }
+    static Json save(const Track& t) { return {{"target", t.target}, {"property", names[static_cast<int>(t.property)]}}; }
+};
+
+template <>
+struct Codec<AnimationClip> {
+    static constexpr const char* expected =
+        "an animation {\"name\", \"trigger\", \"length\", \"loop\", \"tracks\", \"on_end\"}";
+    static void load(AnimationClip& c, const Json& j, LoadContext& ctx)
+    {
+        if (!j.is_object())
+            throw FieldError(std::string("expected ") + expected);
+        if (!j.contains("name"))
+            throw FieldError(".name: missing (expected a string)");
+        for (const auto& [key, value] : j.items()) {
+            try {
+                if (key == "name")
+                    Codec<std::string>::load(c.name, value, ctx);
+                else if (key == "trigger")
+                    Codec<std::string>::load(c.trigger, value, ctx);
+                else if (key == "length") {
+                    Codec<float>::load(c.length, value, ctx);
+                    if (!(c.length > 0))
+                        throw FieldError("expected a length in seconds above 0");
+                } else if (key == "loop")
+                    Codec<bool>::load(c.loop, value, ctx);
+                else if (key == "tracks")
+                    Codec<std::vector<Track>>::load(c.tracks, value, ctx);
+                else if (key == "on_end")
+                    Codec<Event<>>::load(c.on_end, value, ctx);
+                else
+                    throw FieldError("unknown key (expected name, trigger, length, loop, tracks, on_end)");
+            } catch (const FieldError& e) {
+                const std::string msg = e.what();
+                throw FieldError("." + key + (msg.starts_with(".") || msg.starts_with("[") ? "" : ": ") + msg);
+            }
+        }
+    }
+    static Json save(const AnimationClip& c) { return c.name; }
+};
+
+namespace {
+
+template <class T>
+void enabled_field(TypeBuilder<T>& b)
+{
+    b.template property<bool>("enabled", [](const T& c) { return c.enabled(); },
+                              [](T& c, const bool& on) { c.set_enabled(on); });
+}
+
+}  // namespace
+
+void register_engine_types(Registry& r)
+{
+    {
+        auto b = r.add<Image>();
+        b.field("color", &Image::color)
+            .field("sprite", &Image::sprite)
+            .property<float>("fill", [](const Image& i) { return i.fill; }, [](Image& i, const float& v) { i.set_fill(v); })
+            .field("fill_method", &Image::fill_method)
+            .field("corner", &Image::corner);
+        enabled_field(b);
+    }
+    {
+        auto b = r.add<Text>();
+        b.field("text", &Text::text).field("color", &Text::color).field("size", &Text::size);
+        enabled_field(b);
+    }
+    {
+        auto b = r.add<Button>();
+        b.field("pressable", &Button::pressable)
+            .field("tint", &Button::tint)
+            .field("disabled_tint", &Button::disabled_tint)
+            .field("on_click", &Button::on_click)
+            .property<int32_t>("listeners", [](const Button& x) { return static_cast<int32_t>(x.on_click.listener_count()); });
+        enabled_field(b);
+    }
+    {
+        auto b = r.add<Dropdown>();
+        b.field("options", &Dropdown::options)
+            .property<int32_t>("selected", [](const Dropdown& d) { return d.selected(); },
+                               [](Dropdown& d, const int32_t& v) { d.set_selected_without_notify(v); })
+            .field("on_change", &Dropdown::on_change);
+        enabled_field(b);
+    }
+    {
+        auto b = r.add<Slider>();
+        b.field("min", &Slider::min)
+            .field("max", &Slider::max)
+            .property<float>("value", [](const Slider& s) { return s.value(); },
+                             [](Slider& s, const float& v) { s.set_value_without_notify(v); })
+            .field("on_change", &Slider::on_change);
+        enabled_field(b);
+    }
+    {
+        auto b = r.add<Animator>();
+        b.field("animations", &Animator::clips)
+            .field("start_clip", &Animator::start_clip)
+            .property<std::string>("state", [](const Animator& a) { return a.state(); })
+            .property<bool>("playing", [](const Animator& a) { return a.playing(); })
+            .property<std::vector<std::string>>("triggers", [](const Animator& a) { return a.triggers_set(); });
+        enabled_field(b);
+    }
+    {
+        auto b = r.add<Animation>();
+        b.field("animations", &Animation::clips)
+            .field("clip", &Animation::default_clip)
+            .property<bool>("playing", [](const Animation& a) { return a.playing(); })
+            .property<int32_t>("plays", [](const Animation& a) { return static_cast<int32_t>(a.plays()); })
+            .op("Play", &Animation::play);
+        enabled_field(b);
+    }
+    {
+        auto b = r.add<ParticleEffect>();
+        b.field("burst", &ParticleEffect::burst)
+            .field("lifetime", &ParticleEffect::lifetime)
+            .field("speed", &ParticleEffect::speed)
+            .field("size", &ParticleEffect::size)
+            .field("color", &ParticleEffect::color)
+            .property<int32_t>("plays", [](const ParticleEffect& p) { return static_cast<int32_t>(p.plays()); })
+            .property<int32_t>("particles", [](const ParticleEffect& p) { return static_cast<int32_t>(p.particles().size()); });
+        enabled_field(b);
+    }
+    {
+        auto b = r.add<AudioPlayer>();
+        b.property<ClipPtr>("clip", [](const AudioPlayer& a) { return a.clip(); },
+                            [](AudioPlayer& a, const ClipPtr& c) { a.set_clip(c); })
+            .field("loop", &AudioPlayer::loop)
+            .property<float>("volume", [](const AudioPlayer& a) { return a.volume(); },
+                             [](AudioPlayer& a, const float& v) { a.set_volume(v); })
+            .property<bool>("playing", [](const AudioPlayer& a) { return a.playing(); })
+            .property<float>("position", [](const AudioPlayer& a) { return a.position(); })
+            .property<float>("length", [](const AudioPlayer& a) { return a.clip() ? a.clip()->length() : 0.0f; })
+            .property<int32_t>("starts", [](const AudioPlayer& a) { return static_cast<int32_t>(a.starts()); })
+            .op("Play", &AudioPlayer::play)
+            .op("Stop", &AudioPlayer::stop);
+        enabled_field(b);
+    }
+}
+
+}  // namespace lk

@@ -1,0 +1,68 @@
+#pragma once
+// Scene files: JSON describing a scene's objects, their components with field values, and
+// the bindings of control events to operations. Everything is checked against the
+// registry; the first fault is reported as "file: object path: field: what was expected".
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/app.h"
+#include "platform/scene/registry.h"
+
+namespace lk {
+
+class SceneLoader {
+public:
+    SceneLoader(const Registry& registry, ClipLibrary& clips) : registry_(&registry), clips_(&clips) {}
+
+    // Builds a scene from a parsed file. `expected_name`, when given, must match the file's
+    // "scene". Throws LoadError on the first fault.
+    std::unique_ptr<Scene> build(App& app, const Json& doc, const std::string& file,
+                                 const std::string& expected_name = "") const;
+
+    // Reads and parses a JSON file; throws LoadError naming the file, line and column.
+    static Json read_json(const std::string& path);
+
+private:
+    const Registry* registry_;
+    ClipLibrary* clips_;
+};
+
+// The build order over the scene files of one folder, as listed by its build.json:
+// {"scenes": [{"name": "Song_Mode", "file": "song_mode.json"}, ...]}. Every file is read
+// and parsed once, up front.
+class SceneFiles final : public SceneSource {
+public:
+    SceneFiles(const std::string& dir, const Registry& registry, ClipLibrary& clips);
+
+    size_t scene_count() const override { return entries_.size(); }
+    std::string scene_name(size_t index) const override { return entries_.at(index).name; }
+    std::unique_ptr<Scene> build(App& app, size_t index) override;
+    // Builds every scene once and throws away the result: faults show at start-up.
+    void validate_all(App& app);
+
+private:
+    struct Entry {
+        std::string name;
+        std::string file;
+        Json doc;
+    };
+    SceneLoader loader_;
+    std::vector<Entry> entries_;
+};
+
+// A host that drops everything; for checking files without running them.
+class SilentHost final : public Host {
+public:
+    void log(std::string_view) override {}
+    void scene_loaded(std::string_view) override {}
+    void open_url(std::string_view) override {}
+    void quit() override {}
+    void ad(std::string_view) override {}
+    void diagnostic(std::string_view) override {}
+};
+
+// Validates one scene file outside any build order. Returns the first fault, or "".
+std::string check_scene_file(const std::string& path, const Registry& registry, ClipLibrary& clips);
+
+}  // namespace lk

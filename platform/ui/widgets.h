@@ -1,0 +1,82 @@
+#pragma once
+// The user-interface components: what behaviours read and write, and what the painter draws.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/event.h"
+#include "platform/core/object.h"
+#include "platform/core/types.h"
+
+namespace lk {
+
+enum class FillMethod { none, horizontal, vertical, radial };
+
+class Image final : public Component {
+public:
+    LK_KIND(Image)
+    Color color{1, 1, 1, 1};
+    Picture sprite;      // empty draws a plain rectangle
+    float fill = 1;      // 0..1, used when fill_method is not none
+    FillMethod fill_method = FillMethod::none;
+    float corner = 0;    // corner radius as a fraction of the shorter side
+
+    void set_fill(float amount) { fill = amount < 0 ? 0 : (amount > 1 ? 1 : amount); }
+};
+
+class Text final : public Component {
+public:
+    LK_KIND(Text)
+    std::string text;
+    Color color{0, 0, 0, 1};
+    float size = 0.5f;  // glyph height as a fraction of the rectangle's height
+};
+
+// A button reacts to a click only while it is pressable, enabled and on an active object.
+class Button final : public Component {
+public:
+    LK_KIND(Button)
+    bool pressable = true;
+    Color tint{1, 1, 1, 1};           // multiplied with the image colour when drawn
+    Color disabled_tint{0.6f, 0.6f, 0.6f, 0.5f};
+    Event<> on_click;
+
+    bool accepts_click() const { return pressable && enabled() && object().active_in_hierarchy(); }
+    // Returns whether the click reached the listeners.
+    bool click();
+};
+
+class Dropdown final : public Component {
+public:
+    LK_KIND(Dropdown)
+    std::vector<std::string> options;
+    Event<int32_t> on_change;
+
+    int32_t selected() const { return selected_; }
+    void add_options(const std::vector<std::string>& more);
+    // Clamps to the option list; reports a change only if the clamped index differs.
+    // With no options there is nothing to select and nothing changes.
+    void set_selected(int32_t index);
+    void set_selected_without_notify(int32_t index) { selected_ = index; }
+
+private:
+    int32_t selected_ = 0;
+};
+
+class Slider final : public Component {
+public:
+    LK_KIND(Slider)
+    float min = 0;
+    float max = 1;
+    Event<float> on_change;
+
+    float value() const { return value_; }
+    // Clamps to [min, max]; reports a change only if the value differs.
+    void set_value(float v);
+    void set_value_without_notify(float v) { value_ = v; }
+
+private:
+    float value_ = 0;
+};
+
+}  // namespace lk
