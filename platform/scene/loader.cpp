@@ -49,6 +49,8 @@ public:
                     fail(p.path, kind + "." + key, "unknown field (" + kind + " has " + field_list(*p.type) + ")");
                 if (!f->editor || !f->load)
                     fail(p.path, kind + "." + key, "set by the code at run time, not by the scene");
+                if (f->required && value.is_null())
+                    fail(p.path, kind + "." + key, "required (expected " + f->expected + ", not null)");
                 try {
                     f->load(*p.component, value, ctx_);
                 } catch (const FieldError& e) {

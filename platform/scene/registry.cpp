@@ -30,7 +30,7 @@ const char* arg_kind_name(ArgKind k)
 SceneObject& LoadContext::object_at(const Json& value) const
 {
     if (!value.is_string())
-        throw FieldError("expected an object path (string) or null");
+        throw FieldError("expected an object path (string)");
     const auto path = value.get<std::string>();
     SceneObject* o = scene_->find_path(path);
     if (!o)

@@ -139,7 +139,7 @@ struct Codec<ClipPtr> {
 // References to objects: a path from the scene root, or null for none.
 template <class H>
 struct ObjectRefCodec {
-    static constexpr const char* expected = "an object path (string) or null";
+    static constexpr const char* expected = "an object path (string)";
     static void load(H& v, const Json& j, LoadContext& ctx)
     {
         if (j.is_null()) {
@@ -159,9 +159,7 @@ struct Codec<Weak<SceneObject>> : ObjectRefCodec<Weak<SceneObject>> {};
 // References to components: the path of an object that carries one of that kind.
 template <class C, class H>
 struct ComponentRefCodec {
-    static inline const std::string expected_text =
-        "the path of an object carrying " + std::string(C::kKind) + ", or null";
-    static constexpr const char* expected = "an object path (string) or null";
+    static constexpr const char* expected = "an object path (string)";
     static void load(H& v, const Json& j, LoadContext& ctx)
     {
         if (j.is_null()) {
@@ -184,7 +182,6 @@ struct Codec<Weak<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> : Compo
 
 template <class E>
 struct Codec<std::vector<E>> {
-    static inline const std::string expected_text = std::string("a list of ") + Codec<E>::expected;
     static constexpr const char* expected = "a list";
     static void load(std::vector<E>& v, const Json& j, LoadContext& ctx)
     {
@@ -196,7 +193,9 @@ struct Codec<std::vector<E>> {
             try {
                 Codec<E>::load(v[i], j[i], ctx);
             } catch (const FieldError& e) {
-                throw FieldError("[" + std::to_string(i) + "]: " + e.what());
+                const std::string msg = e.what();
+                const bool nested = msg.starts_with(".") || msg.starts_with("[");
+                throw FieldError("[" + std::to_string(i) + "]" + (nested ? "" : ": ") + msg);
             }
         }
     }

@@ -1,0 +1,111 @@
+#pragma once
+// Test support: an app over scenes given as JSON text, with a host that records every line.
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/register.h"
+#include "app/runtime.h"
+#include "platform/core/app.h"
+#include "platform/scene/loader.h"
+
+namespace lk::test {
+
+class RecordingHost final : public Host {
+public:
+    std::vector<std::string> lines;  // "log x", "scene x", "url x", "quit", "ad x"
+    std::vector<std::string> diagnostics;
+
+    void log(std::string_view l) override { lines.push_back("log " + std::string(l)); }
+    void scene_loaded(std::string_view n) override { lines.push_back("scene " + std::string(n)); }
+    void open_url(std::string_view a) override { lines.push_back("url " + std::string(a)); }
+    void quit() override { lines.push_back("quit"); }
+    void ad(std::string_view l) override { lines.push_back("ad " + std::string(l)); }
+    void diagnostic(std::string_view l) override { diagnostics.push_back(std::string(l)); }
+};
+
+// Scenes from JSON text, in build order.
+class TextScenes final : public SceneSource {
+public:
+    TextScenes(const Registry& registry, ClipLibrary& clips) : loader_(registry, clips) {}
+    void add(const std::string& json_text)
+    {
+        docs_.push_back(Json::parse(json_text));
+        names_.push_back(docs_.back()["scene"].get<std::string>());
+    }
+    size_t scene_count() const override { return docs_.size(); }
+    std::string scene_name(size_t i) const override { return names_.at(i); }
+    std::unique_ptr<Scene> build(App& app, size_t i) override { return loader_.build(app, docs_.at(i), names_.at(i)); }
+
+private:
+    SceneLoader loader_;
+    std::vector<Json> docs_;
+    std::vector<std::string> names_;
+};
+
+// An app over test scenes with a 60 fps virtual clock.
+class AppFixture : public ::testing::Test {
+protected:
+    AppFixture() : clips(std::string(LK_SOURCE_DIR) + "/assets"), scenes(registry, clips)
+    {
+        register_all_types(registry);
+    }
+
+    // Adds scenes (JSON text) to the build order; the first one is loaded by start().
+    void scene(const std::string& json_text) { scenes.add(json_text); }
+    void start(size_t index = 0)
+    {
+        app = std::make_unique<App>(host, scenes);
+        app->load_now(index);
+    }
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            ++frame_count;
+            app->frame(static_cast<double>(frame_count) / 60.0);
+        }
+    }
+    SceneObject& obj(const std::string& path)
+    {
+        SceneObject* o = app->scene()->find_path(path);
+        if (!o)
+            throw std::runtime_error("test scene has no " + path);
+        return *o;
+    }
+    template <class T>
+    T& get(const std::string& path)
+    {
+        return obj(path).require<T>();
+    }
+
+    Registry registry;
+    ClipLibrary clips;
+    TextScenes scenes;
+    RecordingHost host;
+    std::unique_ptr<App> app;
+    uint64_t frame_count = 0;
+};
+
+// Runs a driver script against the shipped scenes; returns everything it printed.
+struct ScriptResult {
+    std::string out;
+    std::string diagnostics;
+    int status = 0;
+};
+inline ScriptResult run_script(const std::string& script, const std::string& scene = "")
+{
+    std::ostringstream out, diag;
+    HeadlessApp happ(LK_SOURCE_DIR, out, diag);
+    happ.start(scene);
+    std::istringstream in(script);
+    ScriptResult r;
+    r.status = happ.run_script(in);
+    r.out = out.str();
+    r.diagnostics = diag.str();
+    return r;
+}
+
+}  // namespace lk::test
