@@ -11,6 +11,7 @@ namespace {
 
 const char* kUsage =
     "Usage: littlekeys [--headless] [--scene NAME] [--fps N] [--script FILE|-] [--data DIR]\n"
+    "                  [--audio-out FILE.wav]\n"
     "       littlekeys --check FILE\n"
     "       littlekeys --help\n"
     "\n"
@@ -22,6 +23,7 @@ const char* kUsage =
     "  --fps N          frames a second of the virtual clock (default 60)\n"
     "  --script FILE|-  read commands from FILE, or standard input for -\n"
     "  --data DIR       the folder holding app/ and assets/ (default: the source tree)\n"
+    "  --audio-out FILE write the mixed sound (48 kHz stereo WAV) of a headless run\n"
     "  --check FILE     check one scene file; prints its first fault and exits 1, or exits 0\n"
     "  --help           show this text\n"
     "\n"
@@ -39,7 +41,7 @@ int usage_error(const std::string& what)
 
 int main(int argc, char** argv)
 {
-    std::string scene, script = "-", data = lk::default_data_dir(), check;
+    std::string scene, script = "-", data = lk::default_data_dir(), check, audio_out;
     double fps = 60;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -53,7 +55,8 @@ int main(int argc, char** argv)
             std::cout << kUsage;
             return 0;
         } else if (a == "--headless") {
-        } else if (a == "--scene" || a == "--script" || a == "--data" || a == "--check" || a == "--fps") {
+        } else if (a == "--scene" || a == "--script" || a == "--data" || a == "--check" || a == "--fps" ||
+                   a == "--audio-out") {
             const char* v = value(a.c_str());
             if (!v)
                 return usage_error(a + " needs a value");
@@ -65,6 +68,8 @@ int main(int argc, char** argv)
                 data = v;
             else if (a == "--check")
                 check = v;
+            else if (a == "--audio-out")
+                audio_out = v;
             else {
                 char* end = nullptr;
                 fps = std::strtod(v, &end);
@@ -95,7 +100,7 @@ int main(int argc, char** argv)
     }
     std::istream& in = script == "-" ? std::cin : file;
     try {
-        lk::HeadlessApp app(data, std::cout, std::cerr, fps);
+        lk::HeadlessApp app(data, std::cout, std::cerr, fps, audio_out);
         app.start(scene);
         return app.run_script(in);
     } catch (const lk::LoadError& e) {

@@ -4,9 +4,12 @@
 
 namespace lk {
 
+void register_playing_types(Registry& registry);
+
 void register_all_types(Registry& registry)
 {
     register_engine_types(registry);
+    register_playing_types(registry);
     register_shell_types(registry);
 }
 

@@ -6,14 +6,21 @@ namespace lk {
 
 std::string default_data_dir() { return LK_DEFAULT_DATA_DIR; }
 
-HeadlessApp::HeadlessApp(const std::string& data_dir, std::ostream& out, std::ostream& diagnostics, double fps)
+HeadlessApp::HeadlessApp(const std::string& data_dir, std::ostream& out, std::ostream& diagnostics, double fps,
+                         const std::string& audio_out)
     : clips_(data_dir + "/assets"), driver_(registry_, out, diagnostics)
 {
     register_all_types(registry_);
     scenes_ = std::make_unique<SceneFiles>(data_dir + "/app/shell/scenes", registry_, clips_);
     app_ = std::make_unique<App>(driver_, *scenes_);
+    app_->provide<AudioEngine>(&audio_);
+    ads_ = std::make_unique<AdsService>(*app_);
+    app_->provide<AdsService>(ads_.get());
     scenes_->validate_all(*app_);
-    runner_ = std::make_unique<HeadlessRunner>(*app_, fps);
+    std::unique_ptr<WavWriter> wav;
+    if (!audio_out.empty())
+        wav = std::make_unique<WavWriter>(audio_out, static_cast<int>(audio_.output_rate()), 2);
+    runner_ = std::make_unique<HeadlessRunner>(*app_, fps, &audio_, std::move(wav));
     driver_.attach(*app_, *runner_);
 }
 
@@ -21,6 +28,7 @@ HeadlessApp::~HeadlessApp()
 {
     runner_.reset();
     app_.reset();
+    ads_.reset();
 }
 
 void HeadlessApp::start(const std::string& scene)

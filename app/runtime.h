@@ -9,6 +9,7 @@
 #include "platform/automation/driver.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/scene/loader.h"
+#include "platform/services/ads.h"
 
 namespace lk {
 
@@ -18,7 +19,9 @@ std::string default_data_dir();
 class HeadlessApp {
 public:
     // Reads and checks every scene of the build order; throws LoadError on the first fault.
-    HeadlessApp(const std::string& data_dir, std::ostream& out, std::ostream& diagnostics, double fps = 60);
+    // With `audio_out`, the mixed sound (48 kHz stereo) is written there as WAV.
+    HeadlessApp(const std::string& data_dir, std::ostream& out, std::ostream& diagnostics, double fps = 60,
+                const std::string& audio_out = "");
     ~HeadlessApp();
 
     // Loads the first scene; `scene` names another one of the build order.
@@ -29,14 +32,22 @@ public:
     App& app() { return *app_; }
     Driver& driver() { return driver_; }
     HeadlessRunner& runner() { return *runner_; }
-    int run_script(std::istream& script) { return driver_.run(script); }
+    AudioEngine& audio() { return audio_; }
+    int run_script(std::istream& script)
+    {
+        const int status = driver_.run(script);
+        runner_->finish();
+        return status;
+    }
 
 private:
     Registry registry_;
     ClipLibrary clips_;
+    AudioEngine audio_;
     std::unique_ptr<SceneFiles> scenes_;
     Driver driver_;
     std::unique_ptr<App> app_;
+    std::unique_ptr<AdsService> ads_;
     std::unique_ptr<HeadlessRunner> runner_;
 };
 

@@ -3,13 +3,57 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/audio_engine.h"
+#include "platform/core/app.h"
+
 namespace lk {
+
+AudioPlayer::~AudioPlayer()
+{
+    if (engine_ && voice_ >= 0)
+        engine_->release_voice(voice_);
+}
+
+bool AudioPlayer::attach()
+{
+    if (!looked_up_) {
+        looked_up_ = true;
+        engine_ = app().service<AudioEngine>();
+        if (engine_) {
+            voice_ = engine_->acquire_voice();
+            if (voice_ < 0) {
+                app().diagnostic("no free mixer voice for " + object().path() + "; it stays silent");
+                engine_ = nullptr;
+            }
+        }
+    }
+    return engine_ != nullptr;
+}
+
+void AudioPlayer::send_play()
+{
+    if (!attach())
+        return;
+    MixCommand c;
+    c.type = MixCommand::Type::play;
+    c.clip = engine_->view(clip_);
+    c.position = position_ * clip_->sample_rate;
+    c.volume = volume_;
+    c.loop = loop_;
+    last_seq_ = engine_->send(voice_, c);
+}
 
 void AudioPlayer::set_clip(ClipPtr clip)
 {
+    const bool was_playing = playing_;
     clip_ = std::move(clip);
     playing_ = false;
     position_ = cue_ = 0;
+    if (was_playing && attach()) {
+        MixCommand c;
+        c.type = MixCommand::Type::stop;
+        last_seq_ = engine_->send(voice_, c);
+    }
 }
 
 void AudioPlayer::play()
@@ -20,12 +64,19 @@ void AudioPlayer::play()
     cue_ = 0;
     playing_ = true;
     ++starts_;
+    send_play();
 }
 
 void AudioPlayer::stop()
 {
+    const bool was_playing = playing_;
     playing_ = false;
     position_ = cue_ = 0;
+    if (was_playing && attach()) {
+        MixCommand c;
+        c.type = MixCommand::Type::stop;
+        last_seq_ = engine_->send(voice_, c);
+    }
 }
 
 void AudioPlayer::set_position(float seconds)
@@ -34,17 +85,58 @@ void AudioPlayer::set_position(float seconds)
     const double p = std::clamp(static_cast<double>(seconds), 0.0, len);
     position_ = p;
     cue_ = p;
+    if (playing_ && attach()) {
+        MixCommand c;
+        c.type = MixCommand::Type::seek;
+        c.position = p * clip_->sample_rate;
+        last_seq_ = engine_->send(voice_, c);
+    }
+}
+
+void AudioPlayer::set_loop(bool on)
+{
+    loop_ = on;
+    if (playing_ && attach()) {
+        MixCommand c;
+        c.type = MixCommand::Type::loop;
+        c.loop = on;
+        last_seq_ = engine_->send(voice_, c);
+    }
+}
+
+void AudioPlayer::set_volume(float v)
+{
+    volume_ = v < 0 ? 0 : (v > 1 ? 1 : v);
+    if (looked_up_ && engine_) {
+        MixCommand c;
+        c.type = MixCommand::Type::volume;
+        c.volume = volume_;
+        last_seq_ = engine_->send(voice_, c);
+    }
 }
 
 void AudioPlayer::tick(double dt)
 {
-    if (!playing_ || !clip_)
+    if (!clip_)
+        return;
+    if (engine_) {
+        const VoiceReport r = engine_->mixer().report(voice_);
+        // A report for an older command says nothing about the newest one: keep ours.
+        if (r.seq != last_seq_)
+            return;
+        playing_ = r.playing;
+        position_ = static_cast<double>(r.position) / clip_->sample_rate;
+        if (!playing_ && r.position >= clip_->frames())
+            cue_ = 0;
+        return;
+    }
+    if (!playing_)
         return;
     const double len = clip_->length();
     position_ += dt;
     if (position_ < len)
         return;
-    if (loop && len > 0) {
+    if (loop_ && len > 0) {
         position_ = std::fmod(position_, len);
     } else {
         playing_ = false;

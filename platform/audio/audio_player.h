@@ -4,12 +4,17 @@
 
 namespace lk {
 
-// One voice's state as the main thread sees it. The position advances with the clock
-// (tick); a clip that runs to its end reports not playing with the position at its length,
-// a looping clip wraps, and stop rewinds to 0.
+class AudioEngine;
+
+// One voice's state as the main thread sees it. Commands go to the mixer at once; at each
+// frame the player takes the position and playing state the mixer reports for its latest
+// command. A clip that ran to its end reports not playing with the position at its length,
+// a looping clip wraps, and stop rewinds to 0. Without an audio engine (silent mode) the
+// position advances with the clock by the same rules.
 class AudioPlayer final : public Component {
 public:
     LK_KIND(AudioPlayer)
+    ~AudioPlayer() override;
     TickPhase tick_phase() const override { return TickPhase::audio; }
     void tick(double dt) override;
 
@@ -27,20 +32,30 @@ public:
     // Clamped to the clip. While playing, the voice jumps there.
     void set_position(float seconds);
 
-    bool loop = false;
+    bool loop() const { return loop_; }
+    void set_loop(bool on);
     float volume() const { return volume_; }
-    void set_volume(float v) { volume_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
+    void set_volume(float v);
 
     // How many times play() started the clip; tests and the driver read it.
     uint64_t starts() const { return starts_; }
 
 private:
+    bool attach();
+    void send_play();
+
     ClipPtr clip_;
     bool playing_ = false;
+    bool loop_ = false;
     double position_ = 0;
     double cue_ = 0;
     float volume_ = 1;
     uint64_t starts_ = 0;
+
+    AudioEngine* engine_ = nullptr;
+    int voice_ = -1;
+    bool looked_up_ = false;
+    uint32_t last_seq_ = 0;
 };
 
 }  // namespace lk

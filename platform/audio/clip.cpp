@@ -21,6 +21,7 @@ std::shared_ptr<const Clip> Clip::silence(std::string name, double seconds, int 
 ClipLibrary::ClipLibrary(std::string assets_dir) : dir_(std::move(assets_dir))
 {
     add_decoder("wav", decode_wav);
+    add_decoder("ogg", decode_ogg);
 }
 
 void ClipLibrary::add_decoder(const std::string& extension, ClipDecoder decoder)
@@ -117,6 +118,60 @@ void write_wav(const std::string& path, const std::vector<int16_t>& samples, int
         put16(static_cast<uint16_t>(s));
     if (!out)
         throw LoadError(path + ": write failed");
+}
+
+WavWriter::WavWriter(const std::string& path, int rate, int channels) : channels_(channels)
+{
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_)
+        throw LoadError(path + ": cannot write");
+    unsigned char h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
+    auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; ++i) h[at + i] = static_cast<unsigned char>(v >> (8 * i)); };
+    h[22] = static_cast<unsigned char>(channels);
+    put32(24, static_cast<uint32_t>(rate));
+    put32(28, static_cast<uint32_t>(rate * channels * 2));
+    h[32] = static_cast<unsigned char>(channels * 2);
+    h[34] = 16;
+    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
+    std::fwrite(h, 1, sizeof h, file_);
+}
+
+WavWriter::~WavWriter() { close(); }
+
+void WavWriter::write(const float* interleaved, size_t frames)
+{
+    if (!file_)
+        return;
+    int16_t buf[1024];
+    size_t n = frames * static_cast<size_t>(channels_);
+    while (n > 0) {
+        const size_t m = n < 1024 ? n : 1024;
+        for (size_t i = 0; i < m; ++i) {
+            const float v = interleaved[i] < -1.0f ? -1.0f : (interleaved[i] > 1.0f ? 1.0f : interleaved[i]);
+            buf[i] = static_cast<int16_t>(v * 32767.0f + (v >= 0 ? 0.5f : -0.5f));
+        }
+        std::fwrite(buf, 2, m, file_);
+        data_bytes_ += 2 * m;
+        interleaved += m;
+        n -= m;
+    }
+}
+
+void WavWriter::close()
+{
+    if (!file_)
+        return;
+    auto put32 = [&](long at, uint32_t v) {
+        unsigned char b[4];
+        for (int i = 0; i < 4; ++i)
+            b[i] = static_cast<unsigned char>(v >> (8 * i));
+        std::fseek(file_, at, SEEK_SET);
+        std::fwrite(b, 1, 4, file_);
+    };
+    put32(4, static_cast<uint32_t>(36 + data_bytes_));
+    put32(40, static_cast<uint32_t>(data_bytes_));
+    std::fclose(file_);
+    file_ = nullptr;
 }
 
 }  // namespace lk

@@ -1,6 +1,7 @@
 #pragma once
 // Decoded audio clips and the library that loads them by asset name.
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +46,22 @@ private:
 
 // 16-bit PCM WAV, mono or stereo.
 Clip decode_wav(const std::string& path);
+// Ogg Vorbis, decoded to 16-bit PCM.
+Clip decode_ogg(const std::string& path);
+
+// Writes 16-bit PCM WAV as it comes and fixes the header sizes on close.
+class WavWriter {
+public:
+    WavWriter(const std::string& path, int rate, int channels);  // throws LoadError
+    ~WavWriter();
+    void write(const float* interleaved, size_t frames);
+    void close();
+
+private:
+    std::FILE* file_ = nullptr;
+    int channels_;
+    uint64_t data_bytes_ = 0;
+};
 void write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate, int channels);
 
 }  // namespace lk

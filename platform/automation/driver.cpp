@@ -264,6 +264,8 @@ void Driver::command(const std::vector<std::string>& w, const std::string& after
     } else if (cmd == "tap") {
         need(w, 2, "tap TARGET");
         SceneObject& o = target(w[1]);
+        if (app_->touch_overlay())
+            return;
         Weak<SceneObject> alive(&o);
         app_->pointer_enter(o);
         if (SceneObject* still = alive.get())
@@ -275,6 +277,8 @@ void Driver::command(const std::vector<std::string>& w, const std::string& after
         std::vector<Weak<SceneObject>> path;
         for (size_t i = 1; i < w.size(); ++i)
             path.emplace_back(&target(w[i]));
+        if (app_->touch_overlay())
+            return;
         for (auto& o : path)
             if (SceneObject* x = o.get())
                 app_->pointer_enter(*x);

@@ -134,6 +134,20 @@ public:
 
     Input& input() { return input_; }
 
+    // A full-screen layer (an advertisement) that takes every touch while it is up.
+    void set_overlay(std::function<void()> on_touch) { overlay_ = std::move(on_touch); }
+    void clear_overlay() { overlay_ = nullptr; }
+    bool overlay_active() const { return static_cast<bool>(overlay_); }
+    // A touch while an overlay is up goes to it; returns whether it did.
+    bool touch_overlay()
+    {
+        if (!overlay_)
+            return false;
+        auto fn = overlay_;
+        fn();
+        return true;
+    }
+
     // ---- class-wide state of behaviour classes, created on first use, kept for the run
     template <class T>
     T& shared()
@@ -179,6 +193,7 @@ private:
     int64_t pending_load_ = -1;
     bool quit_ = false;
     Input input_;
+    std::function<void()> overlay_;
     std::vector<Scheduled> routines_;
     std::unordered_map<std::type_index, std::unique_ptr<SharedState>> shared_;
     std::unordered_map<std::type_index, void*> services_;

@@ -177,7 +177,7 @@ void register_engine_types(Registry& r)
         auto b = r.add<AudioPlayer>();
         b.property<ClipPtr>("clip", [](const AudioPlayer& a) { return a.clip(); },
                             [](AudioPlayer& a, const ClipPtr& c) { a.set_clip(c); })
-            .field("loop", &AudioPlayer::loop)
+            .property<bool>("loop", [](const AudioPlayer& a) { return a.loop(); }, [](AudioPlayer& a, const bool& v) { a.set_loop(v); })
             .property<float>("volume", [](const AudioPlayer& a) { return a.volume(); },
                              [](AudioPlayer& a, const float& v) { a.set_volume(v); })
             .property<bool>("playing", [](const AudioPlayer& a) { return a.playing(); })

@@ -72,6 +72,9 @@ public:
                 if (t && !t->find(p.component->object()))
                     fail(p.path, kind, "needs a " + need + " on the same object");
             }
+            if (p.type->check)
+                if (const std::string fault = p.type->check(*p.component); !fault.empty())
+                    fail(p.path, kind, fault);
         }
     }
 

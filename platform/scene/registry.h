@@ -82,6 +82,8 @@ struct TypeInfo {
     std::vector<OperationInfo> operations;
     std::vector<ClassFieldInfo> class_fields;
     std::vector<std::string> requires_kinds;  // components that must sit on the same object
+    // Checks across fields and objects once the scene is built; returns a fault or "".
+    std::function<std::string(const Component&)> check;
 
     const FieldInfo* field(std::string_view n) const;
     const OperationInfo* operation(std::string_view n) const;
@@ -354,6 +356,13 @@ public:
     TypeBuilder& requires_component()
     {
         info_->requires_kinds.emplace_back(C::kKind);
+        return *this;
+    }
+
+    // A load-time check of what the fields alone cannot say (e.g. a list per child).
+    TypeBuilder& check(std::function<std::string(const T&)> fn)
+    {
+        info_->check = [fn](const Component& c) { return fn(static_cast<const T&>(c)); };
         return *this;
     }
 

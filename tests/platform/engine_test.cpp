@@ -311,7 +311,7 @@ TEST_F(EngineTest, AudioPlayerEndOfClipLoopAndRestartRules)
     EXPECT_FALSE(a.playing());
     EXPECT_EQ(a.position(), 0.0f);
 
-    a.loop = true;
+    a.set_loop(true);
     a.play();
     frames(36);  // 0.6 s into a 0.5 s loop
     EXPECT_TRUE(a.playing());

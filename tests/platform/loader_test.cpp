@@ -99,7 +99,7 @@ TEST_F(LoaderTest, TheFirstFaultIsReportedWithFileObjectAndField)
         {"animation without a name", R"({"scene": "S", "objects": [{"name": "F", "components": [{"kind": "Animator", "animations": [{"length": 1}]}]}]})",
          "t.json: F: Animator.animations[0].name: missing (expected a string)"},
         {"missing clip file", R"({"scene": "S", "objects": [{"name": "K", "components": [{"kind": "AudioPlayer", "clip": "nothing/here.wav"}]}]})",
-         "t.json: K: AudioPlayer.clip: " + std::string(LK_SOURCE_DIR) + "/assets/nothing/here.wav: cannot open clip file"},
+         "t.json: K: AudioPlayer.clip: " + test_assets() + "/nothing/here.wav: cannot open clip file"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fault(c.text), c.message) << c.what;

@@ -1,5 +1,6 @@
 #pragma once
 // Test support: an app over scenes given as JSON text, with a host that records every line.
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -46,10 +47,25 @@ private:
     std::vector<std::string> names_;
 };
 
-// An app over test scenes with a 60 fps virtual clock.
+// A folder of small test clips, made once per test run: t/0.25.wav, t/0.5.wav, t/1.wav and
+// t/2.wav (silent, 8 kHz mono, of those lengths in seconds).
+inline std::string test_assets()
+{
+    static const std::string dir = [] {
+        const std::string d = ::testing::TempDir() + "/lk_test_assets";
+        std::filesystem::create_directories(d + "/t");
+        for (const char* len : {"0.25", "0.5", "1", "2"})
+            write_wav(d + "/t/" + len + ".wav", std::vector<int16_t>(static_cast<size_t>(std::stod(len) * 8000), 0),
+                      8000, 1);
+        return d;
+    }();
+    return dir;
+}
+
+// An app over test scenes with a 60 fps virtual clock, silent (positions follow the clock).
 class AppFixture : public ::testing::Test {
 protected:
-    AppFixture() : clips(std::string(LK_SOURCE_DIR) + "/assets"), scenes(registry, clips)
+    AppFixture() : clips(test_assets()), scenes(registry, clips)
     {
         register_all_types(registry);
     }
@@ -59,6 +75,8 @@ protected:
     void start(size_t index = 0)
     {
         app = std::make_unique<App>(host, scenes);
+        ads = std::make_unique<AdsService>(*app);
+        app->provide<AdsService>(ads.get());
         app->load_now(index);
     }
     void frames(int n)
@@ -86,6 +104,7 @@ protected:
     TextScenes scenes;
     RecordingHost host;
     std::unique_ptr<App> app;
+    std::unique_ptr<AdsService> ads;
     uint64_t frame_count = 0;
 };
 

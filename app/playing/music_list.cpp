@@ -1,0 +1,122 @@
+#include "app/playing/music_list.h"
+
+#include "app/config/settings.h"
+#include "platform/audio/audio_player.h"
+#include "platform/core/scene.h"
+
+namespace lk {
+
+namespace {
+
+const char* const kLabels[] = {"Piano", "Accordion", "Guitar", "Glockenspiel", "Marimba", "Cat Piano"};
+
+AdsAdapter& ads(Scene& scene)
+{
+    SceneObject* panel = scene.find("AdsPanel");
+    if (!panel)
+        throw SceneError("no object named AdsPanel");
+    return panel->require<AdsAdapter>();
+}
+
+}  // namespace
+
+void MusicList::start()
+{
+    currentInstrument = 0;
+    text->text = "Piano";
+}
+
+void MusicList::changeInstrument()
+{
+    SceneObject& self = object();
+    const size_t count = self.child_count();
+    const int32_t n = currentInstrument;
+    if (n >= 0 && n <= 5) {
+        const int32_t next = n == 5 ? 0 : n + 1;
+        text->text = kLabels[next];
+        const std::vector<ClipPtr>* lists[] = {&music1, &music2, &music3, &music4, &music5, &music6};
+        const std::vector<ClipPtr>& list = *lists[next];
+        for (size_t i = 0; i < count; ++i) {
+            if (i >= list.size())
+                throw SceneError("music" + std::to_string(next + 1) + " has no clip for child " + std::to_string(i));
+            self.child(i).require<AudioPlayer>().set_clip(list[i]);
+            if (n == 0)
+                ads(scene()).ShowInterstitialIfLoaded();
+        }
+        currentInstrument = next;
+    }
+    ads(scene()).RequestInterstitial();
+}
+
+void MusicList::describe(TypeBuilder<MusicList>& b)
+{
+    b.field("music1", &MusicList::music1)
+        .field("music2", &MusicList::music2)
+        .field("music3", &MusicList::music3)
+        .field("music4", &MusicList::music4)
+        .field("music5", &MusicList::music5)
+        .field("music6", &MusicList::music6)
+        .required("text", &MusicList::text)
+        .state("currentInstrument", &MusicList::currentInstrument)
+        .op("changeInstrument", &MusicList::changeInstrument)
+        .check([](const MusicList& m) -> std::string {
+            const SceneObject& self = m.object();
+            const std::vector<ClipPtr>* lists[] = {&m.music1, &m.music2, &m.music3, &m.music4, &m.music5, &m.music6};
+            for (int l = 0; l < 6; ++l)
+                if (lists[l]->size() < self.child_count())
+                    return "music" + std::to_string(l + 1) + " holds " + std::to_string(lists[l]->size()) +
+                           " clips for " + std::to_string(self.child_count()) + " children";
+            for (const auto& child : self.children())
+                if (!child->get<AudioPlayer>())
+                    return "child '" + child->name() + "' has no AudioPlayer";
+            return "";
+        });
+}
+
+AdsService& AdsAdapter::service()
+{
+    AdsService* s = app().service<AdsService>();
+    if (!s)
+        throw SceneError("no advertising service");
+    return *s;
+}
+
+AdRequest AdsAdapter::request() { return AdRequest{{"SIMULATOR"}}; }
+
+void AdsAdapter::start()
+{
+    AdsService& s = service();
+    s.initialize(settings::kAdAppId);
+    s.create_banner(settings::kAdBannerUnitId, AdSize::full_width, AdPosition::bottom).load(request());
+    RequestInterstitial();
+}
+
+void AdsAdapter::update()
+{
+    if (app().input().key_down(Key::back))
+        app().quit();
+}
+
+void AdsAdapter::RequestInterstitial()
+{
+    // The one held before is dropped without any further call to it.
+    interstitial = service().create_interstitial(settings::kAdInterstitialUnitId);
+    interstitial->load(request());
+}
+
+void AdsAdapter::ShowInterstitialIfLoaded()
+{
+    if (interstitial && interstitial->is_loaded())
+        interstitial->show();
+}
+
+void AdsAdapter::describe(TypeBuilder<AdsAdapter>& b)
+{
+    b.op("RequestInterstitial", &AdsAdapter::RequestInterstitial)
+        .op("ShowInterstitialIfLoaded", &AdsAdapter::ShowInterstitialIfLoaded)
+        .check([](const AdsAdapter& a) -> std::string {
+            return a.object().name() == "AdsPanel" ? "" : "belongs on the object named AdsPanel";
+        });
+}
+
+}  // namespace lk

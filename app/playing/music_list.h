@@ -1,0 +1,45 @@
+#pragma once
+// The instrument selector: cycles the keyboard through six instruments by giving every key
+// the clip at its position in the new instrument's list.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/audio/clip.h"
+#include "platform/scene/registry.h"
+#include "platform/services/ads.h"
+#include "platform/ui/widgets.h"
+
+namespace lk {
+
+class MusicList final : public Behaviour {
+public:
+    LK_KIND(MusicList)
+    std::vector<ClipPtr> music1, music2, music3, music4, music5, music6;
+    Ref<Text> text;
+    int32_t currentInstrument = 1;
+
+    void start() override;
+    void changeInstrument();
+    static void describe(TypeBuilder<MusicList>& b);
+};
+
+// The advertising adapter on "AdsPanel": a banner at the bottom, one interstitial at a
+// time, and the back key quits.
+class AdsAdapter final : public Behaviour {
+public:
+    LK_KIND(AdsAdapter)
+    void start() override;
+    void update() override;
+
+    void RequestInterstitial();
+    void ShowInterstitialIfLoaded();
+    static void describe(TypeBuilder<AdsAdapter>& b);
+
+private:
+    AdsService& service();
+    static AdRequest request();
+    std::shared_ptr<InterstitialAd> interstitial;
+};
+
+}  // namespace lk

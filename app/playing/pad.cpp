@@ -1,0 +1,142 @@
+#include "app/playing/pad.h"
+
+#include "app/autoplay/autoplay_state.h"
+#include "app/recording/record_state.h"
+#include "platform/core/scene.h"
+
+namespace lk {
+
+void Pad::start()
+{
+    audio = &object().require<AudioPlayer>();
+    audio->set_loop(Loop);
+    pad_image = &object().require<Image>();
+    pad_image->color = UpColor;
+    pad_image->sprite = UpSprite;
+}
+
+void Pad::update()
+{
+    const bool sounding = audio->playing();
+    pad_image->color = sounding ? DownColor : UpColor;
+    if (sounding) {
+        const float length = audio->clip() ? audio->clip()->length() : 0.0f;
+        pad_image->set_fill(length > 0 ? audio->position() / length : 1.0f);
+    } else {
+        pad_image->set_fill(1.0f);
+    }
+}
+
+void Pad::pointer_enter()
+{
+    if (Loop) {
+        loop_enter();
+        return;
+    }
+    if (app().shared<AutoPlayShared>().locked)
+        return;
+    music_play(0);
+}
+
+void Pad::loop_enter()
+{
+    Shared& s = shared();
+    // 1. Silence the playing mates of this pad's group (siblings with the same group
+    // number, told apart from this pad by name).
+    if (SceneObject* parent = object().parent()) {
+        for (size_t i = 0; i < parent->child_count(); ++i) {
+            Pad* mate = parent->child(i).get<Pad>();
+            if (!mate || mate->GruoupNo < 1 || mate->GruoupNo != GruoupNo)
+                continue;
+            if (mate->object().name() == object().name() || !mate->isplaying())
+                continue;
+            mate->music_stop();
+            --s.LoopMusicCount;
+        }
+    }
+    // 2. Toggle this pad; a start joins the backing track's phase (from the top without one).
+    if (audio->playing()) {
+        --s.LoopMusicCount;
+        audio->stop();
+    } else {
+        ++s.LoopMusicCount;
+        AudioPlayer* backing = s.playbackSource.get();
+        music_play(backing ? backing->position() : 0.0f);
+    }
+    // 3. The backing track runs while loops are counted in. Without one the latch still
+    // follows the count, so a track assigned later starts on the next loop.
+    AudioPlayer* backing = s.playbackSource.get();
+    if (s.LoopMusicCount > 0 && !s.playback_kilit) {
+        if (backing)
+            backing->play();
+        s.playback_kilit = true;
+    } else if (s.LoopMusicCount == 0) {
+        s.playback_kilit = false;
+        if (backing)
+            backing->stop();
+    }
+}
+
+void Pad::music_play(float time)
+{
+    audio->set_position(time);
+    audio->play();
+    Record();
+}
+
+void Pad::music_stop() { audio->stop(); }
+bool Pad::isplaying() { return audio->playing(); }
+float Pad::playbackTime() { return audio->position(); }
+void Pad::setVolume(float value) { audio->set_volume(value); }
+
+void Pad::Record()
+{
+    auto& rec = app().shared<RecordShared>();
+    if (!rec.record)
+        return;
+    const float delay = app().realtime() - rec.starttime;
+    rec.kitList.emplace_back(delay);
+    rec.starttime = app().realtime();
+    rec.kitList.emplace_back(Weak<SceneObject>(&object()));
+    for (const char* name : {"Record_2", "Record_3"})
+        if (SceneObject* o = scene().find(name))
+            o->set_active(true);
+}
+
+void Pad::describe(TypeBuilder<Pad>& b)
+{
+    b.field("Loop", &Pad::Loop)
+        .field("UpColor", &Pad::UpColor)
+        .field("DownColor", &Pad::DownColor)
+        .field("UpSprite", &Pad::UpSprite)
+        .field("GruoupNo", &Pad::GruoupNo)
+        .state("audio", &Pad::audio)
+        .state("pad_image", &Pad::pad_image)
+        .requires_component<AudioPlayer>()
+        .requires_component<Image>()
+        .op("music_play", &Pad::music_play)
+        .op("music_stop", &Pad::music_stop)
+        .op("isplaying", &Pad::isplaying)
+        .op("playbackTime", &Pad::playbackTime)
+        .op("setVolume", &Pad::setVolume)
+        .op("Record", &Pad::Record)
+        .class_field("LoopMusicCount", [](App& a) { return Json(a.shared<Shared>().LoopMusicCount); })
+        .class_field("playback_kilit", [](App& a) { return Json(a.shared<Shared>().playback_kilit); })
+        .class_field(
+            "playbackSource",
+            [](App& a) {
+                AudioPlayer* p = a.shared<Shared>().playbackSource.get();
+                return p ? Json(p->object().path()) : Json(nullptr);
+            },
+            [](App& a) -> SceneObject* {
+                AudioPlayer* p = a.shared<Shared>().playbackSource.get();
+                return p ? &p->object() : nullptr;
+            });
+}
+
+void BackingTrack::start() { app().shared<Pad::Shared>().playbackSource = &object().require<AudioPlayer>(); }
+
+void BackingTrack::describe(TypeBuilder<BackingTrack>& b) { b.requires_component<AudioPlayer>(); }
+
+}  // namespace lk
+

@@ -1,0 +1,94 @@
+#pragma once
+// The mixer: one voice per audio player, fed by commands through a lock-free queue and
+// reporting each voice's position back through atomics. mix() never allocates, locks, logs
+// or throws, so it can run in a device callback or an audio worklet. Standard library only.
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "platform/audio/spsc_queue.h"
+
+namespace lk {
+
+// 16-bit PCM owned by the main thread, which keeps it alive while any voice may read it.
+struct MixClip {
+    const int16_t* samples = nullptr;
+    uint32_t frames = 0;
+    uint16_t channels = 1;
+    uint32_t rate = 48000;
+};
+
+struct MixCommand {
+    enum class Type : uint8_t { play, stop, seek, volume, loop };
+    Type type = Type::stop;
+    uint16_t voice = 0;
+    uint32_t seq = 0;  // per-voice sequence number, echoed in the voice's report
+    MixClip clip;      // play
+    double position = 0;  // play, seek: in clip frames
+    float volume = 1;     // play, volume
+    bool loop = false;    // play, loop
+};
+
+// What the mixer last reported for a voice.
+struct VoiceReport {
+    uint32_t seq = 0;  // the last command it has carried out
+    bool playing = false;
+    uint32_t position = 0;  // in clip frames
+};
+
+class Mixer {
+public:
+    static constexpr int kVoices = 512;
+    static constexpr int kTails = 128;
+    static constexpr size_t kQueue = 8192;
+
+    explicit Mixer(uint32_t output_rate = 48000);
+
+    // Main thread. False when the queue is full (the command is dropped).
+    bool send(const MixCommand& c) { return queue_.push(c); }
+    VoiceReport report(int voice) const;
+
+    // Audio thread: renders `frames` stereo frames, interleaved, replacing what `out` held.
+    void mix(float* out, uint32_t frames);
+
+    uint32_t output_rate() const { return rate_; }
+    // Fade applied to a sound cut off by a restart or a stop, in output frames.
+    uint32_t fade_frames() const { return fade_frames_; }
+
+private:
+    struct Head {
+        MixClip clip;
+        double pos = 0;  // clip frames
+        double step = 1;
+    };
+    struct Voice {
+        Head head;
+        bool playing = false;
+        bool loop = false;
+        float gain = 1;         // current, ramps towards target within a block
+        float target_gain = 1;
+        uint32_t seq = 0;
+    };
+    struct Tail {
+        Head head;
+        bool loop = false;
+        float gain = 0;
+        float delta = 0;  // per frame, negative
+        uint32_t left = 0;
+    };
+
+    void apply(const MixCommand& c);
+    void retire(Voice& v);  // moves a sounding voice into a fading tail
+    void publish(int voice);
+
+    uint32_t rate_;
+    uint32_t fade_frames_;
+    std::array<Voice, kVoices> voices_{};
+    std::array<Tail, kTails> tails_{};
+    std::array<std::atomic<uint64_t>, kVoices> reports_{};
+    SpscQueue<MixCommand, kQueue> queue_;
+    float limiter_gain_ = 1;
+    float limiter_release_ = 0;
+};
+
+}  // namespace lk

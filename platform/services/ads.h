@@ -1,0 +1,85 @@
+#pragma once
+// Our own local advertising service: the calls a real one offers (initialise, a banner,
+// interstitials loaded with a request and shown), without any network. Loading completes
+// after a short delay on the app's clock; a shown interstitial is a full-screen, clearly
+// labelled test placeholder that a touch closes. Every call is reported as an "ad" line.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/app.h"
+
+namespace lk {
+
+struct AdRequest {
+    std::vector<std::string> test_devices;  // the only thing our requests ever set
+};
+
+enum class AdSize { full_width };
+enum class AdPosition { bottom };
+
+class AdsService;
+
+class BannerAd {
+public:
+    void load(const AdRequest& request);
+    bool loaded() const;
+    const std::string& unit_id() const { return unit_; }
+
+private:
+    friend class AdsService;
+    AdsService* service_ = nullptr;
+    std::string unit_;
+    double load_started_ = -1;
+};
+
+class InterstitialAd : public std::enable_shared_from_this<InterstitialAd> {
+public:
+    void load(const AdRequest& request);
+    bool is_loaded() const;
+    // Shows it full-screen once; later requests for the same ad change nothing.
+    void show();
+    int id() const { return id_; }
+    bool shown() const { return shown_; }
+
+private:
+    friend class AdsService;
+    AdsService* service_ = nullptr;
+    std::string unit_;
+    int id_ = 0;
+    double load_started_ = -1;
+    bool shown_ = false;
+};
+
+class AdsService {
+public:
+    static constexpr double kLoadSeconds = 1.0;
+
+    explicit AdsService(App& app) : app_(&app) {}
+
+    void initialize(const std::string& app_id);
+    BannerAd& create_banner(const std::string& unit_id, AdSize size, AdPosition position);
+    std::shared_ptr<InterstitialAd> create_interstitial(const std::string& unit_id);
+
+    bool initialized() const { return initialized_; }
+    const BannerAd* banner() const { return banner_.get(); }
+    // The interstitial on screen, if any.
+    const InterstitialAd* showing() const { return showing_.get(); }
+    void close_interstitial();
+
+private:
+    friend class BannerAd;
+    friend class InterstitialAd;
+    void report(const std::string& line) { app_->ad(line); }
+    double now() const { return app_->now(); }
+    void present(InterstitialAd& ad);
+
+    App* app_;
+    bool initialized_ = false;
+    std::unique_ptr<BannerAd> banner_;
+    std::shared_ptr<InterstitialAd> showing_;
+    int next_id_ = 1;
+};
+
+}  // namespace lk

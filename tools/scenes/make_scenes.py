@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Writes the scene files under app/shell/scenes/ (our stand-in for a scene editor).
+
+Run it after changing the layout or the content: python3 tools/scenes/make_scenes.py
+The JSON it writes is what the app loads; check it with `littlekeys --check FILE`.
+"""
+import json
+import os
+
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
+OUT = os.path.join(ROOT, "app", "shell", "scenes")
+
+# Keyboard children in drawing order: white keys low to high, then the black keys on top.
+WHITE = ["C3", "D3", "E3", "F3", "G3", "A3", "B3", "C4", "D4", "E4"]
+BLACK = ["C3_1", "D3_1", "F3_1", "G3_1", "A3_1", "C4_1", "D4_1"]
+# Each black key sits on the boundary after this many white keys.
+BLACK_AT = {"C3_1": 1, "D3_1": 2, "F3_1": 4, "G3_1": 5, "A3_1": 6, "C4_1": 8, "D4_1": 9}
+INSTRUMENTS = ["piano", "accordion", "guitar", "glockenspiel", "marimba", "cat"]
+# A bright colour per key while it sounds, one per note name, so the rainbow repeats by octave.
+RAINBOW = {"C": [0.96, 0.33, 0.36, 1], "D": [0.98, 0.6, 0.22, 1], "E": [0.98, 0.85, 0.25, 1],
+           "F": [0.45, 0.8, 0.35, 1], "G": [0.25, 0.72, 0.85, 1], "A": [0.42, 0.5, 0.95, 1],
+           "B": [0.75, 0.45, 0.92, 1]}
+
+LOOPS = [("Drums", "drums", 1), ("Claps", "claps", 1), ("Bass", "bass", 2), ("Chords", "chords", 2),
+         ("Shaker", "shaker", 0), ("Bells", "bells", 0)]
+
+
+def clip(inst, key):
+    return f"instruments/{inst}/{key}.ogg"
+
+
+def label(text, color=(1, 1, 1, 1), size=0.6, rect=(0.05, 0.15, 0.9, 0.7), name="Label", enabled=True):
+    t = {"kind": "Text", "text": text, "color": list(color), "size": size}
+    if not enabled:
+        t["enabled"] = False
+    return {"name": name, "rect": list(rect), "components": [t]}
+
+
+def button(name, rect, color, text, calls, corner=0.35):
+    return {"name": name, "rect": rect,
+            "components": [{"kind": "Image", "color": color, "corner": corner},
+                           {"kind": "Button", "on_click": calls}],
+            "children": [label(text)]}
+
+
+def call(target, op, arg=None):
+    c = {"target": target, "call": op}
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def keyboard():
+    keys = []
+    w = 1.0 / len(WHITE)
+    for i, k in enumerate(WHITE):
+        keys.append({"name": k, "rect": [i * w + 0.004, 0, w - 0.008, 1], "components": [
+            {"kind": "AudioPlayer", "clip": clip("piano", k), "volume": 0.8},
+            {"kind": "Image", "color": [1, 1, 1, 1], "fill_method": "vertical", "corner": 0.08},
+            {"kind": "Pad", "UpColor": [1, 1, 1, 1], "DownColor": RAINBOW[k[0]]}]})
+    bw = w * 0.62
+    for k in BLACK:
+        x = BLACK_AT[k] * w - bw / 2
+        keys.append({"name": k, "rect": [x, 0, bw, 0.6], "components": [
+            {"kind": "AudioPlayer", "clip": clip("piano", k), "volume": 0.8},
+            {"kind": "Image", "color": [0.16, 0.16, 0.26, 1], "fill_method": "vertical", "corner": 0.12},
+            {"kind": "Pad", "UpColor": [0.16, 0.16, 0.26, 1], "DownColor": RAINBOW[k[0]]}]})
+    order = WHITE + BLACK
+    music = {f"music{i + 1}": [clip(inst, k) for k in order] for i, inst in enumerate(INSTRUMENTS)}
+    return {"name": "Keyboard", "rect": [0.01, 0.38, 0.98, 0.5],
+            "components": [dict({"kind": "MusicList", "text": "TopBar/Changing/Label"}, **music),
+                           {"kind": "Sliders"}],
+            "children": keys}
+
+
+def loop_pads():
+    pads = []
+    n = len(LOOPS)
+    colors = [[0.95, 0.45, 0.45, 1], [0.98, 0.65, 0.3, 1], [0.4, 0.7, 0.95, 1], [0.55, 0.5, 0.95, 1],
+              [0.45, 0.8, 0.5, 1], [0.9, 0.55, 0.85, 1]]
+    for i, (name, file, group) in enumerate(LOOPS):
+        up = [c * 0.75 + 0.25 for c in colors[i][:3]] + [1]
+        pads.append({"name": name, "rect": [i / n + 0.01, 0.05, 1 / n - 0.02, 0.9], "components": [
+            {"kind": "AudioPlayer", "clip": f"loops/{file}.ogg"},
+            {"kind": "Image", "color": up, "fill_method": "radial", "corner": 0.5},
+            {"kind": "Pad", "Loop": True, "GruoupNo": group, "UpColor": up, "DownColor": colors[i]}],
+            "children": [label(name, color=(0.2, 0.2, 0.3, 1), size=0.3, rect=(0, 0.35, 1, 0.3))]})
+    return [{"name": "LoopPads", "rect": [0.01, 0.17, 0.56, 0.19],
+             "comment": "Pads of one group number silence each other; 0 is no group.", "children": pads},
+            {"name": "Backing", "rect": [0, 0, 0, 0],
+             "components": [{"kind": "AudioPlayer", "clip": "loops/backing.ogg", "volume": 0.7},
+                            {"kind": "BackingTrack"}]}]
+
+
+def decorations(rect):
+    def sparkle(name, sound, color):
+        return {"name": name, "components": [
+            {"kind": "Image", "color": color, "corner": 0.5},
+            {"kind": "AudioPlayer", "clip": f"fx/{sound}.ogg", "volume": 0.8},
+            {"kind": "ParticleEffect", "color": color, "burst": 14},
+            {"kind": "sound_click"}],
+            "children": [{"name": "Glitter", "components": [
+                {"kind": "ParticleEffect", "color": [1, 1, 1, 1], "burst": 8, "speed": 0.15}]}]}
+
+    def bouncer(name, color, prop, frm, to):
+        return {"name": name, "components": [
+            {"kind": "Image", "color": color, "corner": 0.5},
+            {"kind": "Animation", "clip": "Wiggle", "animations": [
+                {"name": "Wiggle", "length": 0.45, "tracks": [{"property": prop, "from": frm, "to": to}]}]},
+            {"kind": "anim"}]}
+
+    items = [sparkle("Star", "sparkle", [1, 0.82, 0.2, 1]), sparkle("Drum", "pop", [0.95, 0.4, 0.5, 1]),
+             bouncer("Sun", [1, 0.65, 0.2, 1], "scale", 1.3, 1.0),
+             bouncer("Balloon", [0.45, 0.7, 1, 1], "offset_y", -0.25, 0.0)]
+    n = len(items)
+    for i, it in enumerate(items):
+        it["rect"] = [i / n + 0.03, 0.1, 1 / n - 0.06, 0.8]
+    return {"name": "Decorations", "rect": rect, "children": items}
+
+
+def scene(name, mode_button, extra):
+    objs = [
+        {"name": "Background", "rect": [0, 0, 1, 1],
+         "components": [{"kind": "Image", "color": [0.99, 0.95, 0.86, 1]}]},
+        {"name": "TopBar", "rect": [0, 0, 1, 0.15], "children": [
+            button("MenuButton", [0.01, 0.12, 0.11, 0.76], [0.36, 0.62, 0.95, 1], "Modes",
+                   [call("Shell", "Game.SetActiveTrue")]),
+            mode_button,
+            button("Changing", [0.28, 0.12, 0.18, 0.76], [0.98, 0.6, 0.2, 1], "Piano",
+                   [call("Keyboard", "MusicList.changeInstrument")]),
+            button("AutoBTN", [0.48, 0.12, 0.12, 0.76], [0.3, 0.75, 0.45, 1], "Listen", []),
+            button("AutoStopButton", [0.62, 0.12, 0.12, 0.76], [0.9, 0.35, 0.35, 1], "Stop", []),
+            {"name": "VolumeSlider", "rect": [0.76, 0.3, 0.11, 0.4], "components": [
+                {"kind": "Image", "color": [0.8, 0.8, 0.88, 1], "corner": 0.5},
+                {"kind": "Slider", "min": 0, "max": 1, "value": 0.8,
+                 "on_change": [call("Keyboard", "Sliders.VolumeChange")]}]},
+            button("RateButton", [0.88, 0.12, 0.11, 0.76], [0.7, 0.5, 0.9, 1], "Rate",
+                   [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")]),
+        ]},
+    ] + extra + [
+        keyboard(),
+        {"name": "Record_2", "active": False, "rect": [0.6, 0.17, 0.04, 0.07],
+         "comment": "Shown from the first recorded press: a red dot that says a take exists.",
+         "components": [{"kind": "Image", "color": [0.92, 0.2, 0.25, 1], "corner": 0.5}]},
+        {"name": "Record_3", "active": False, "rect": [0.65, 0.17, 0.2, 0.07],
+         "components": [{"kind": "Text", "text": "Your tune is saved!", "color": [0.55, 0.15, 0.2, 1],
+                         "size": 0.7}]},
+        {"name": "AdsPanel", "rect": [0, 0.9, 1, 0.1],
+         "components": [{"kind": "Image", "color": [0.85, 0.85, 0.85, 1]}, {"kind": "AdsAdapter"}]},
+        {"name": "ModePanel", "rect": [0.2, 0.18, 0.6, 0.64],
+         "components": [{"kind": "Image", "color": [1, 1, 1, 0.97], "corner": 0.08, "enabled": False}],
+         "children": [
+             {"name": "ExitButton", "rect": [0.86, 0.04, 0.1, 0.15],
+              "components": [{"kind": "Image", "color": [0.9, 0.35, 0.35, 1], "corner": 0.5, "enabled": False},
+                             {"kind": "Button", "on_click": [call("Shell", "Game.SetActiveFalse")]}]},
+             {"name": "PuzzleButton", "rect": [0.08, 0.3, 0.38, 0.5],
+              "components": [{"kind": "Image", "color": [0.36, 0.62, 0.95, 1], "corner": 0.2, "enabled": False},
+                             {"kind": "Button", "on_click": [call("Shell", "Menu.Song")]}],
+              "children": [label("Songs", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="PuzzleText",
+                                 enabled=False)]},
+             {"name": "RealPianoButton", "rect": [0.54, 0.3, 0.38, 0.5],
+              "components": [{"kind": "Image", "color": [0.98, 0.6, 0.2, 1], "corner": 0.2, "enabled": False},
+                             {"kind": "Button", "on_click": [call("Shell", "Menu.Record")]}],
+              "children": [label("Free play", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="RealPianoText",
+                                 enabled=False)]},
+         ]},
+        {"name": "Fader", "rect": [0, 0, 1, 1],
+         "comment": "Black cover: fades in when the scene opens, out on a fading mode change.",
+         "components": [
+             {"kind": "Image", "color": [0, 0, 0, 1]},
+             {"kind": "Animator", "start_clip": "FadeIn", "animations": [
+                 {"name": "FadeIn", "length": 0.35, "tracks": [{"property": "Image.alpha", "from": 1, "to": 0}]},
+                 {"name": "FadeOut", "trigger": "FadeOut", "length": 0.5,
+                  "tracks": [{"property": "Image.alpha", "from": 0, "to": 1}],
+                  "on_end": [call("Shell", "levelchanger.OnFadeComplate")]}]}]},
+        {"name": "Shell", "rect": [0, 0, 0, 0],
+         "components": [
+             {"kind": "Menu"},
+             {"kind": "levelchanger", "animator": "Fader"},
+             {"kind": "Game", "game": "ModePanel", "exit_button": "ModePanel/ExitButton",
+              "puzzle": "ModePanel/PuzzleButton", "realpiano": "ModePanel/RealPianoButton",
+              "puzzle_text": "ModePanel/PuzzleButton/PuzzleText",
+              "realpiano_text": "ModePanel/RealPianoButton/RealPianoText"},
+             {"kind": "UIEvents"}]},
+    ]
+    return {"scene": name, "objects": objs}
+
+
+def dump(v, ind=0):
+    """JSON with short lists and small objects kept on one line."""
+    sp = "  " * ind
+    if isinstance(v, dict):
+        one = "{ " + ", ".join(f"{json.dumps(k)}: {dump(x, ind + 1)}" for k, x in v.items()) + " }"
+        if len(one) + len(sp) < 100 and "\n" not in one:
+            return one
+        return "{\n" + ",\n".join(f"{sp}  {json.dumps(k)}: {dump(x, ind + 1)}" for k, x in v.items()) + "\n" + sp + "}"
+    if isinstance(v, list):
+        if all(not isinstance(x, (dict, list)) for x in v):
+            return "[" + ", ".join(json.dumps(x) for x in v) + "]"
+        one = "[" + ", ".join(dump(x, ind + 1) for x in v) + "]"
+        if len(one) + len(sp) < 100 and "\n" not in one:
+            return one
+        return "[\n" + ",\n".join(sp + "  " + dump(x, ind + 1) for x in v) + "\n" + sp + "]"
+    return json.dumps(v)
+
+
+def main():
+    song = scene("Song_Mode",
+                 button("RecordModeButton", [0.13, 0.12, 0.13, 0.76], [0.98, 0.45, 0.55, 1], "Free play",
+                        [call("Shell", "levelchanger.Record")]),
+                 [decorations([0.6, 0.17, 0.39, 0.19])])
+    rec = scene("Record_Mode",
+                button("SongModeButton", [0.13, 0.12, 0.13, 0.76], [0.36, 0.62, 0.95, 1], "Songs",
+                       [call("Shell", "levelchanger.Song")]),
+                loop_pads() + [decorations([0.6, 0.24, 0.39, 0.13])])
+    for fn, s in (("song_mode.json", song), ("record_mode.json", rec)):
+        with open(os.path.join(OUT, fn), "w") as f:
+            f.write(dump(s) + "\n")
+
+
+if __name__ == "__main__":
+    main()
