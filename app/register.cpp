@@ -1,5 +1,8 @@
 #include "app/register.h"
 
+#include "app/autoplay/autoplay.h"
+#include "app/lessons/lessons.h"
+#include "app/recording/record_script.h"
 #include "app/shell/shell.h"
 
 namespace lk {
@@ -10,6 +13,11 @@ void register_all_types(Registry& registry)
 {
     register_engine_types(registry);
     register_playing_types(registry);
+    registry.add<RecordScript>(&RecordScript::describe);
+    registry.add<DropList>(&DropList::describe);
+    registry.add<noteeraser>(&noteeraser::describe);
+    registry.add<AutoPlay>(&AutoPlay::describe);
+    registry.add<MusicNotesManagerScript>(&MusicNotesManagerScript::describe);
     register_shell_types(registry);
 }
 

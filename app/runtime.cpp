@@ -26,6 +26,7 @@ HeadlessApp::HeadlessApp(const std::string& data_dir, std::ostream& out, std::os
 
 HeadlessApp::~HeadlessApp()
 {
+    runner_->finish();
     runner_.reset();
     app_.reset();
     ads_.reset();

@@ -33,12 +33,7 @@ public:
     Driver& driver() { return driver_; }
     HeadlessRunner& runner() { return *runner_; }
     AudioEngine& audio() { return audio_; }
-    int run_script(std::istream& script)
-    {
-        const int status = driver_.run(script);
-        runner_->finish();
-        return status;
-    }
+    int run_script(std::istream& script) { return driver_.run(script); }
 
 private:
     Registry registry_;

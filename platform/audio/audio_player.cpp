@@ -120,8 +120,11 @@ void AudioPlayer::tick(double dt)
     if (!clip_)
         return;
     if (engine_) {
+        // While stopped, our own state is the truth; while playing, the mixer's report for
+        // our latest command is (an older one says nothing about the newest).
+        if (!playing_)
+            return;
         const VoiceReport r = engine_->mixer().report(voice_);
-        // A report for an older command says nothing about the newest one: keep ours.
         if (r.seq != last_seq_)
             return;
         playing_ = r.playing;

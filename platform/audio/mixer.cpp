@@ -38,23 +38,39 @@ bool render(MixClip clip, double& pos, double step, bool loop, float gain, float
                 p %= len;
             }
             const uint32_t run = std::min(n - i, len - p);
-            float* o = out + 2 * i;
+            float* o = out + 2 * static_cast<size_t>(i);
+            // The ramp is computed from the run's start (not summed a frame at a time) and
+            // the steady case folds gain and scale into one factor, so the loops vectorise.
+            const float g0 = gain * kScale, d = gain_step * kScale;
             if (clip.channels == 1) {
                 const int16_t* src = s + p;
-                for (uint32_t k = 0; k < run; ++k) {
-                    const float v = static_cast<float>(src[k]) * kScale * gain;
-                    o[2 * k] += v;
-                    o[2 * k + 1] += v;
-                    gain += gain_step;
+                if (gain_step == 0.0f) {
+                    for (size_t k = 0; k < run; ++k) {
+                        const float v = static_cast<float>(src[k]) * g0;
+                        o[2 * k] += v;
+                        o[2 * k + 1] += v;
+                    }
+                } else {
+                    for (size_t k = 0; k < run; ++k) {
+                        const float v = static_cast<float>(src[k]) * (g0 + d * static_cast<float>(k));
+                        o[2 * k] += v;
+                        o[2 * k + 1] += v;
+                    }
                 }
             } else {
-                const int16_t* src = s + 2 * p;
-                for (uint32_t k = 0; k < run; ++k) {
-                    o[2 * k] += static_cast<float>(src[2 * k]) * kScale * gain;
-                    o[2 * k + 1] += static_cast<float>(src[2 * k + 1]) * kScale * gain;
-                    gain += gain_step;
+                const int16_t* src = s + 2 * static_cast<size_t>(p);
+                if (gain_step == 0.0f) {
+                    for (size_t k = 0; k < 2 * static_cast<size_t>(run); ++k)
+                        o[k] += static_cast<float>(src[k]) * g0;
+                } else {
+                    for (size_t k = 0; k < run; ++k) {
+                        const float g = g0 + d * static_cast<float>(k);
+                        o[2 * k] += static_cast<float>(src[2 * k]) * g;
+                        o[2 * k + 1] += static_cast<float>(src[2 * k + 1]) * g;
+                    }
                 }
             }
+            gain += gain_step * static_cast<float>(run);
             i += run;
             p += run;
         }

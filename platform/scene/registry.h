@@ -304,10 +304,11 @@ public:
     // A property reached through functions; with a setter it can be given in scene files.
     template <class V>
     TypeBuilder& property(std::string name, std::function<V(const T&)> get,
-                          std::function<void(T&, const V&)> set = nullptr)
+                          std::function<void(T&, const V&)> set = nullptr, bool required = false)
     {
         FieldInfo f;
         f.name = std::move(name);
+        f.required = required;
         f.expected = Codec<V>::expected;
         f.editor = static_cast<bool>(set);
         f.read = [get](const Component& c) { return Codec<V>::save(get(static_cast<const T&>(c))); };

@@ -286,8 +286,13 @@ TEST_F(EngineTest, DropdownClampsToItsOptionsAndReportsOnlyRealChanges)
     }
 }
 
-TEST_F(EngineTest, AudioPlayerEndOfClipLoopAndRestartRules)
+// The same rules hold silent (positions follow the clock) and through the mixer.
+class AudioPlayerTest : public EngineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AudioPlayerTest, EndOfClipLoopAndRestartRules)
 {
+    if (GetParam())
+        use_mixer();
     scene(R"({"scene": "A", "objects": [{"name": "K", "components": [{"kind": "AudioPlayer"}]}]})");
     start();
     auto& a = get<AudioPlayer>("K");
@@ -307,7 +312,10 @@ TEST_F(EngineTest, AudioPlayerEndOfClipLoopAndRestartRules)
     a.play();  // restart from the set position
     frames(3);
     EXPECT_NEAR(a.position(), 0.45f, 1e-5);
-    a.stop();
+    frames(6);  // runs to its end
+    EXPECT_FALSE(a.playing());
+    a.stop();  // rewinds, also after an end
+    frames(1);
     EXPECT_FALSE(a.playing());
     EXPECT_EQ(a.position(), 0.0f);
 
@@ -317,6 +325,8 @@ TEST_F(EngineTest, AudioPlayerEndOfClipLoopAndRestartRules)
     EXPECT_TRUE(a.playing());
     EXPECT_NEAR(a.position(), 0.1f, 1e-5);
 }
+
+INSTANTIATE_TEST_SUITE_P(SilentAndMixed, AudioPlayerTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace lk::test

@@ -10,6 +10,7 @@
 
 #include "app/register.h"
 #include "app/runtime.h"
+#include "platform/audio/audio_engine.h"
 #include "platform/core/app.h"
 #include "platform/scene/loader.h"
 
@@ -75,15 +76,29 @@ protected:
     void start(size_t index = 0)
     {
         app = std::make_unique<App>(host, scenes);
+        if (mixer)
+            app->provide<AudioEngine>(mixer.get());
         ads = std::make_unique<AdsService>(*app);
         app->provide<AdsService>(ads.get());
         app->load_now(index);
     }
+    // Before start(): positions come from a real mixer rendered on the virtual clock.
+    void use_mixer() { mixer = std::make_unique<AudioEngine>(); }
     void frames(int n)
     {
         for (int i = 0; i < n; ++i) {
             ++frame_count;
-            app->frame(static_cast<double>(frame_count) / 60.0);
+            const double t = static_cast<double>(frame_count) / 60.0;
+            if (mixer) {
+                const auto target = static_cast<uint64_t>(std::llround(t * 48000));
+                std::vector<float> block(2 * 256);
+                while (mixed < target) {
+                    const auto m = static_cast<uint32_t>(std::min<uint64_t>(256, target - mixed));
+                    mixer->mixer().mix(block.data(), m);
+                    mixed += m;
+                }
+            }
+            app->frame(t);
         }
     }
     SceneObject& obj(const std::string& path)
@@ -103,6 +118,8 @@ protected:
     ClipLibrary clips;
     TextScenes scenes;
     RecordingHost host;
+    std::unique_ptr<AudioEngine> mixer;  // before app: it outlives the players
+    uint64_t mixed = 0;
     std::unique_ptr<App> app;
     std::unique_ptr<AdsService> ads;
     uint64_t frame_count = 0;

@@ -1,0 +1,166 @@
+#include "app/lessons/lessons.h"
+
+#include <algorithm>
+
+namespace lk {
+
+const SongBook& DropList::book()
+{
+    const SongBook* b = app().service<SongBook>();
+    if (!b)
+        throw SceneError("no song catalogue loaded");
+    return *b;
+}
+
+std::array<Ref<Button>*, 17> DropList::keys()
+{
+    return {&C3, &D3, &E3, &F3, &G3, &A3, &B3, &C4, &D4, &E4, &C3_1, &D3_1, &F3_1, &G3_1, &A3_1, &C4_1, &D4_1};
+}
+
+void DropList::start()
+{
+    if (Names.empty())
+        Names = book().titles();
+    say = 500;
+    PopulateList();
+    DropdownList->set_selected(app().shared<Shared>().SiraNo);
+}
+
+void DropList::PopulateList() { DropdownList->add_options(Names); }
+
+void DropList::Dropdown_IndexChanged(int32_t index)
+{
+    app().shared<Shared>().SiraNo = index;
+    IndexNo = index;
+}
+
+void DropList::all_pressable()
+{
+    for (Ref<Button>* k : keys())
+        (*k)->pressable = true;
+}
+
+void DropList::Next()
+{
+    all_pressable();
+    say = 500;
+    IndexNo = IndexNo + 1;
+    DropdownList->set_selected(IndexNo);  // may report a change, which sets IndexNo again
+    app().shared<Shared>().SiraNo = IndexNo;
+}
+
+void DropList::Preview()
+{
+    all_pressable();
+    say = 500;
+    IndexNo = IndexNo - 1;
+    DropdownList->set_selected(IndexNo);
+    app().shared<Shared>().SiraNo = IndexNo;
+}
+
+void DropList::Eraser()
+{
+    all_pressable();
+    say = 500;
+}
+
+void DropList::Play()
+{
+    if (static_cast<uint32_t>(IndexNo) > 63)
+        return;
+    say = 1;
+    const auto& first = book().songs().at(static_cast<size_t>(IndexNo)).notes.front();
+    auto k = keys();
+    for (size_t i = 0; i < k.size(); ++i)
+        (*k[i])->pressable = std::find(first.begin(), first.end(), i) != first.end();
+}
+
+void DropList::cal()
+{
+    if (static_cast<uint32_t>(IndexNo) > 63)
+        return;
+    const auto& notes = book().songs().at(static_cast<size_t>(IndexNo)).notes;
+    const auto f = static_cast<int32_t>(notes.size());
+    if (say < 1 || say > f)
+        return;
+    auto k = keys();
+    if (say < f) {
+        for (uint8_t key : notes[static_cast<size_t>(say - 1)])
+            (*k[key])->pressable = false;
+        for (uint8_t key : notes[static_cast<size_t>(say)])
+            (*k[key])->pressable = true;
+        say = say + 1;
+        return;
+    }
+    all_pressable();
+    if (IndexNo <= 30)
+        say = 500;
+}
+
+void DropList::describe(TypeBuilder<DropList>& b)
+{
+    b.required("DropdownList", &DropList::DropdownList);
+    const std::pair<const char*, Ref<Button> DropList::*> key_fields[] = {
+        {"C3", &DropList::C3},     {"D3", &DropList::D3},     {"E3", &DropList::E3},     {"F3", &DropList::F3},
+        {"G3", &DropList::G3},     {"A3", &DropList::A3},     {"B3", &DropList::B3},     {"C4", &DropList::C4},
+        {"D4", &DropList::D4},     {"E4", &DropList::E4},     {"C3_1", &DropList::C3_1}, {"D3_1", &DropList::D3_1},
+        {"F3_1", &DropList::F3_1}, {"G3_1", &DropList::G3_1}, {"A3_1", &DropList::A3_1}, {"C4_1", &DropList::C4_1},
+        {"D4_1", &DropList::D4_1}};
+    for (const auto& [name, member] : key_fields)
+        b.required(name, member);
+    b.field("say", &DropList::say)
+        .state("IndexNo", &DropList::IndexNo)
+        .state("Names", &DropList::Names)
+        .op("Dropdown_IndexChanged", &DropList::Dropdown_IndexChanged)
+        .op("Next", &DropList::Next)
+        .op("Preview", &DropList::Preview)
+        .op("Eraser", &DropList::Eraser)
+        .op("Play", &DropList::Play)
+        .op("cal", &DropList::cal)
+        .class_field("SiraNo", [](App& a) { return Json(a.shared<Shared>().SiraNo); });
+}
+
+void noteeraser::set(std::array<Ref<Text>, 17>& labels, bool shown)
+{
+    for (Ref<Text>& label : labels)
+        label->set_enabled(shown);
+}
+
+void noteeraser::NoteEraser()
+{
+    if (!dos[0]->enabled()) {
+        set(dos, true);
+        set(sil, false);
+    } else {
+        set(sil, false);
+        set(dos, false);
+    }
+}
+
+void noteeraser::NoteWrite()
+{
+    if (sil[0]->enabled()) {
+        set(sil, false);
+        set(dos, false);
+    } else {
+        set(dos, false);
+        set(sil, true);
+    }
+}
+
+void noteeraser::describe(TypeBuilder<noteeraser>& b)
+{
+    for (size_t i = 0; i < 17; ++i) {
+        b.property<Ref<Text>>(
+            "sil" + std::to_string(i + 1), [i](const noteeraser& n) { return n.sil[i]; },
+            [i](noteeraser& n, const Ref<Text>& t) { n.sil[i] = t; }, true);
+    }
+    for (size_t i = 0; i < 17; ++i) {
+        b.property<Ref<Text>>(
+            "do" + std::to_string(i + 3), [i](const noteeraser& n) { return n.dos[i]; },
+            [i](noteeraser& n, const Ref<Text>& t) { n.dos[i] = t; }, true);
+    }
+    b.op("NoteEraser", &noteeraser::NoteEraser).op("NoteWrite", &noteeraser::NoteWrite);
+}
+
+}  // namespace lk

@@ -1,0 +1,79 @@
+#include "app/lessons/song_book.h"
+
+#include "platform/core/errors.h"
+#include "platform/scene/loader.h"
+
+namespace lk {
+
+namespace {
+
+int key_index(const Json& j)
+{
+    if (!j.is_string())
+        return -1;
+    const auto name = j.get<std::string>();
+    for (size_t k = 0; k < kKeyNames.size(); ++k)
+        if (name == kKeyNames[k])
+            return static_cast<int>(k);
+    return -1;
+}
+
+}  // namespace
+
+SongBook SongBook::load(const std::string& path)
+{
+    const Json doc = SceneLoader::read_json(path);
+    auto fail = [&](const std::string& where, const std::string& what) {
+        return LoadError(path + ": " + where + ": " + what);
+    };
+    if (!doc.is_object() || !doc.contains("songs") || !doc["songs"].is_array())
+        throw fail("songs", "expected {\"songs\": [...]}");
+    const Json& list = doc["songs"];
+    if (list.size() != kSongs)
+        throw fail("songs", "expected " + std::to_string(kSongs) + " songs, found " + std::to_string(list.size()));
+    SongBook book;
+    for (size_t s = 0; s < list.size(); ++s) {
+        const std::string where = "songs[" + std::to_string(s) + "]";
+        const Json& song = list[s];
+        if (!song.is_object() || !song.contains("title") || !song["title"].is_string() ||
+            song["title"].get<std::string>().empty())
+            throw fail(where + ".title", "expected a non-empty string");
+        if (!song.contains("notes") || !song["notes"].is_array() || song["notes"].empty())
+            throw fail(where + ".notes", "expected a non-empty list of notes");
+        Song out;
+        out.title = song["title"].get<std::string>();
+        const Json& notes = song["notes"];
+        for (size_t n = 0; n < notes.size(); ++n) {
+            const std::string at = where + ".notes[" + std::to_string(n) + "]";
+            std::vector<uint8_t> keys;
+            if (notes[n].is_array()) {
+                if (notes[n].size() != 2)
+                    throw fail(at, "expected a key name or a list of two key names");
+                for (const Json& k : notes[n]) {
+                    const int i = key_index(k);
+                    if (i < 0)
+                        throw fail(at, "expected key names (C3 ... E4, C3_1 ... D4_1)");
+                    keys.push_back(static_cast<uint8_t>(i));
+                }
+            } else {
+                const int i = key_index(notes[n]);
+                if (i < 0)
+                    throw fail(at, "expected a key name (C3 ... E4, C3_1 ... D4_1) or a list of two");
+                keys.push_back(static_cast<uint8_t>(i));
+            }
+            out.notes.push_back(std::move(keys));
+        }
+        book.songs_.push_back(std::move(out));
+    }
+    return book;
+}
+
+std::vector<std::string> SongBook::titles() const
+{
+    std::vector<std::string> out;
+    for (const Song& s : songs_)
+        out.push_back(s.title);
+    return out;
+}
+
+}  // namespace lk

@@ -1,0 +1,180 @@
+#include "app/recording/record_script.h"
+
+#include "app/playing/pad.h"
+
+namespace lk {
+
+// One press of the take: waits its delay, then sounds the key at the recorder's current
+// index and hands on. A stop does not cancel it; the index it reads after the wait decides.
+class RecordScript::KitPlay final : public Routine {
+public:
+    explicit KitPlay(RecordScript& owner) : owner_(&owner) {}
+
+    std::optional<float> step() override
+    {
+        RecordShared& s = owner_->shared();
+        if (!waited_) {
+            waited_ = true;
+            const float* delay = entry<float>(s, s.i);
+            if (!delay)
+                return std::nullopt;  // not a delay entry: ends without playing
+            return *delay;
+        }
+        const Weak<SceneObject>* key = entry<Weak<SceneObject>>(s, s.i + 1);
+        SceneObject* object = key ? key->get() : nullptr;
+        Pad* pad = object ? object->get<Pad>() : nullptr;
+        if (!pad)
+            return std::nullopt;
+        pad->music_play(0);
+        s.i += 2;
+        owner_->Play();
+        return std::nullopt;
+    }
+
+private:
+    template <class T>
+    static const T* entry(const RecordShared& s, int64_t index)
+    {
+        if (index < 0 || index >= static_cast<int64_t>(s.kitList.size()))
+            return nullptr;
+        return std::get_if<T>(&s.kitList[static_cast<size_t>(index)]);
+    }
+
+    RecordScript* owner_;  // the routine ends with its owner, so this never dangles
+    bool waited_ = false;
+};
+
+void RecordScript::start()
+{
+    recordButton->require<Image>().color = recordPlayColor;
+    playButton->require<Image>().color = playColor;
+    playButton->require<Button>().set_enabled(false);
+}
+
+void RecordScript::RecordButton()
+{
+    if (shared().record)
+        RecordStop();
+    else
+        RecordStart();
+}
+
+void RecordScript::RecordStart()
+{
+    RecordShared& s = shared();
+    s.record = true;
+    s.kitList.clear();
+    s.starttime = app().realtime();
+    Image& img = recordButton->require<Image>();
+    img.sprite = recordPauseSprite;
+    img.color = recordPauseColor;
+    playButton->require<Button>().set_enabled(false);
+    PlayingStop();
+}
+
+void RecordScript::RecordStop()
+{
+    RecordShared& s = shared();
+    s.record = false;
+    Image& img = recordButton->require<Image>();
+    img.sprite = recordPlaySprite;
+    img.color = recordPlayColor;
+    LopButton();
+    if (!s.kitList.empty())
+        playButton->require<Button>().set_enabled(true);
+}
+
+void RecordScript::PlayButton()
+{
+    RecordShared& s = shared();
+    if (s.record || s.play) {
+        PlayingStop();
+    } else {
+        s.i = 0;
+        PlayingStart();
+    }
+}
+
+void RecordScript::PlayingStart()
+{
+    shared().play = true;
+    Play();
+    Image& img = playButton->require<Image>();
+    img.sprite = pauseSprite;
+    img.color = pauseColor;
+}
+
+void RecordScript::PlayingStop()
+{
+    RecordShared& s = shared();
+    s.play = false;
+    s.i = static_cast<int32_t>(s.kitList.size()) - 1;
+    Image& img = playButton->require<Image>();
+    img.sprite = playSprite;
+    img.color = playColor;
+    LopButton();
+}
+
+void RecordScript::LopButton()
+{
+    app().log("burada girildi");
+    app().log("burada girildi...");
+}
+
+void RecordScript::Play()
+{
+    RecordShared& s = shared();
+    if (s.i < static_cast<int64_t>(s.kitList.size()) && s.play)
+        app().start_routine(*this, std::make_unique<KitPlay>(*this));
+    else
+        PlayButton();
+}
+
+namespace {
+
+Json take_json(const std::vector<TakeEntry>& take)
+{
+    Json out = Json::array();
+    for (const TakeEntry& e : take) {
+        if (const float* d = std::get_if<float>(&e))
+            out.push_back(json_float(*d));
+        else if (SceneObject* o = std::get<Weak<SceneObject>>(e).get())
+            out.push_back(o->path());
+        else
+            out.push_back(nullptr);
+    }
+    return out;
+}
+
+}  // namespace
+
+void RecordScript::describe(TypeBuilder<RecordScript>& b)
+{
+    b.field("recordPlaySprite", &RecordScript::recordPlaySprite)
+        .field("recordPauseSprite", &RecordScript::recordPauseSprite)
+        .field("playSprite", &RecordScript::playSprite)
+        .field("pauseSprite", &RecordScript::pauseSprite)
+        .required("recordButton", &RecordScript::recordButton)
+        .required("playButton", &RecordScript::playButton)
+        .field("recordPlayColor", &RecordScript::recordPlayColor)
+        .field("recordPauseColor", &RecordScript::recordPauseColor)
+        .field("playColor", &RecordScript::playColor)
+        .field("pauseColor", &RecordScript::pauseColor)
+        .op("RecordButton", &RecordScript::RecordButton)
+        .op("PlayButton", &RecordScript::PlayButton)
+        .check([](const RecordScript& r) -> std::string {
+            for (const Ref<SceneObject>* ref : {&r.recordButton, &r.playButton}) {
+                SceneObject* o = ref->get();
+                if (o && (!o->get<Image>() || !o->get<Button>()))
+                    return "the object '" + o->path() + "' needs an Image and a Button";
+            }
+            return "";
+        })
+        .class_field("kitList", [](App& a) { return take_json(a.shared<RecordShared>().kitList); })
+        .class_field("record", [](App& a) { return Json(a.shared<RecordShared>().record); })
+        .class_field("play", [](App& a) { return Json(a.shared<RecordShared>().play); })
+        .class_field("starttime", [](App& a) { return json_float(a.shared<RecordShared>().starttime); })
+        .class_field("i", [](App& a) { return Json(a.shared<RecordShared>().i); });
+}
+
+}  // namespace lk

@@ -1,0 +1,34 @@
+#pragma once
+// The take recorder: a record button that captures key presses with the time between them,
+// and a play button that sounds them again with the same timing.
+#include "app/recording/record_state.h"
+#include "platform/scene/registry.h"
+#include "platform/ui/widgets.h"
+
+namespace lk {
+
+class RecordScript final : public Behaviour {
+public:
+    LK_KIND(RecordScript)
+    Picture recordPlaySprite, recordPauseSprite, playSprite, pauseSprite;
+    Ref<SceneObject> recordButton, playButton;
+    Color recordPlayColor, recordPauseColor, playColor, pauseColor;
+
+    RecordShared& shared() { return app().shared<RecordShared>(); }
+
+    void start() override;
+    void RecordButton();
+    void PlayButton();
+    static void describe(TypeBuilder<RecordScript>& b);
+
+private:
+    class KitPlay;
+    void RecordStart();
+    void RecordStop();
+    void PlayingStart();
+    void PlayingStop();
+    void Play();
+    void LopButton();
+};
+
+}  // namespace lk

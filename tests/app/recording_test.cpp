@@ -1,0 +1,172 @@
+// The take recorder: capturing presses with their timing and playing them back on the
+// virtual clock, with stops that take effect at once.
+#include "app/playing/pad.h"
+#include "app/recording/record_script.h"
+#include "platform/audio/audio_player.h"
+#include "support/fixture.h"
+
+namespace lk::test {
+namespace {
+
+std::string key(const std::string& name)
+{
+    return R"({"name": ")" + name +
+           R"(", "components": [{"kind": "AudioPlayer", "clip": "t/0.25.wav"}, {"kind": "Image"}, {"kind": "Pad"}]})";
+}
+
+const std::string kRecorderScene = R"({"scene": "Record_Mode", "objects": [)" + key("C3") + "," + key("D3") + R"(,
+    {"name": "Rec", "components": [{"kind": "Image"}, {"kind": "Button", "on_click": [{"target": "Recorder", "call": "RecordScript.RecordButton"}]}]},
+    {"name": "Play", "components": [{"kind": "Image"}, {"kind": "Button", "on_click": [{"target": "Recorder", "call": "RecordScript.PlayButton"}]}]},
+    {"name": "Recorder", "components": [{"kind": "RecordScript", "recordButton": "Rec", "playButton": "Play",
+        "recordPlaySprite": "rec", "recordPauseSprite": "rec-stop", "playSprite": "play", "pauseSprite": "pause",
+        "recordPlayColor": [1, 0, 0, 1], "recordPauseColor": [0.5, 0, 0, 1], "playColor": [0, 1, 0, 1], "pauseColor": [0, 0.5, 0, 1]}]},
+    {"name": "Record_2", "active": false}, {"name": "Record_3", "active": false}]})";
+
+class RecordingTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        scene(kRecorderScene);
+        scene(R"({"scene": "Song_Mode", "objects": []})");
+        start();
+    }
+    RecordShared& rec() { return app->shared<RecordShared>(); }
+    Button& rec_button() { return get<Button>("Rec"); }
+    Button& play_button() { return get<Button>("Play"); }
+    void press(const std::string& k) { app->pointer_enter(obj(k)); }
+    uint64_t starts(const std::string& k) { return get<AudioPlayer>(k).starts(); }
+    // Runs frames until `k` is started again; returns the frame it started in, or 0.
+    uint64_t frame_of_next_start(const std::string& k, int limit)
+    {
+        const uint64_t before = starts(k);
+        for (int i = 0; i < limit; ++i) {
+            frames(1);
+            if (starts(k) != before)
+                return frame_count;
+        }
+        return 0;
+    }
+    bool idle_look()
+    {
+        const Image& img = get<Image>("Play");
+        return img.sprite.name == "play" && img.color == (Color{0, 1, 0, 1});
+    }
+    void record_take()  // C3 at 0.5 s, D3 0.5 s later
+    {
+        rec_button().click();
+        frames(30);
+        press("C3");
+        frames(30);
+        press("D3");
+        rec_button().click();
+    }
+};
+
+TEST_F(RecordingTest, StartUpAndAnEmptyTakeLeaveThePlayButtonOff)
+{
+    EXPECT_EQ(get<Image>("Rec").color, (Color{1, 0, 0, 1}));
+    EXPECT_FALSE(play_button().enabled());
+    rec_button().click();
+    EXPECT_TRUE(rec().record);
+    EXPECT_EQ(get<Image>("Rec").sprite.name, "rec-stop");
+    host.lines.clear();
+    rec_button().click();
+    EXPECT_FALSE(rec().record);
+    EXPECT_TRUE(rec().kitList.empty());
+    EXPECT_FALSE(play_button().enabled());
+    EXPECT_EQ(host.lines, (std::vector<std::string>{"log burada girildi", "log burada girildi..."}));
+}
+
+TEST_F(RecordingTest, ATakePlaysBackAtItsRecordedDelaysAndReturnsToIdle)
+{
+    record_take();
+    ASSERT_EQ(rec().kitList.size(), 4u);
+    EXPECT_TRUE(play_button().enabled());
+    EXPECT_TRUE(obj("Record_2").active_self());
+
+    const uint64_t pressed_at = frame_count;
+    play_button().click();
+    EXPECT_TRUE(rec().play);
+    EXPECT_EQ(get<Image>("Play").sprite.name, "pause");
+    EXPECT_EQ(frame_of_next_start("C3", 60), pressed_at + 30);
+    EXPECT_EQ(frame_of_next_start("D3", 60), pressed_at + 60);
+    EXPECT_FALSE(rec().play);
+    EXPECT_TRUE(idle_look());
+    EXPECT_EQ(rec().i, 3);
+    EXPECT_EQ(rec().kitList.size(), 4u) << "playback records nothing";
+    EXPECT_TRUE(play_button().enabled());
+}
+
+TEST_F(RecordingTest, PlayOrRecordDuringPlaybackStopsItAndThePendingKeyStaysSilent)
+{
+    record_take();
+    play_button().click();
+    frames(10);
+    play_button().click();  // stop
+    EXPECT_FALSE(rec().play);
+    EXPECT_TRUE(idle_look());
+    EXPECT_EQ(frame_of_next_start("C3", 120), 0u);
+
+    play_button().click();
+    frames(40);  // C3 has sounded, D3 is pending
+    const uint64_t d3 = starts("D3");
+    rec_button().click();
+    EXPECT_TRUE(rec().record);
+    EXPECT_FALSE(rec().play);
+    EXPECT_TRUE(rec().kitList.empty());
+    EXPECT_FALSE(play_button().enabled());
+    frames(60);
+    EXPECT_EQ(starts("D3"), d3);
+}
+
+TEST_F(RecordingTest, KeysPressedDuringPlaybackSoundButAreNotRecorded)
+{
+    record_take();
+    play_button().click();
+    frames(5);
+    press("D3");
+    EXPECT_TRUE(get<AudioPlayer>("D3").playing());
+    EXPECT_EQ(rec().kitList.size(), 4u);
+}
+
+TEST_F(RecordingTest, ARestartWithinAWaitLeavesTwoChainsOnTheSameIndex)
+{
+    record_take();
+    play_button().click();
+    frames(10);
+    play_button().click();  // stop: the first chain's wait goes on
+    frames(5);
+    play_button().click();  // i = 0 again, a second chain
+    // The first chain wakes at +30 from its start, finds i = 0 and plays C3, so i = 2.
+    // It waits D3's delay; the second chain wakes 15 frames later and plays D3 (i = 2 + 1),
+    // leaving i at 4, past the end: the take finishes early.
+    uint64_t c3_before = starts("C3"), d3_before = starts("D3");
+    frames(90);
+    EXPECT_EQ(starts("C3") - c3_before, 1u);
+    EXPECT_GE(starts("D3") - d3_before, 1u);
+    EXPECT_FALSE(rec().play);
+    EXPECT_TRUE(idle_look());
+}
+
+TEST_F(RecordingTest, ATakeOfAnEndedSceneEndsWithoutPlayingOrCrashing)
+{
+    record_take();
+    app->request_load("Song_Mode");
+    frames(1);
+    app->request_load("Record_Mode");
+    frames(1);
+    // The take's keys belonged to the first visit: they read as ended now.
+    ASSERT_EQ(rec().kitList.size(), 4u);
+    EXPECT_TRUE(std::get<Weak<SceneObject>>(rec().kitList[1]).ended());
+    get<Button>("Play").set_enabled(true);
+    get<Button>("Play").click();
+    frames(60);
+    EXPECT_TRUE(rec().play) << "stays playing until pressed";
+    EXPECT_EQ(get<Image>("Play").sprite.name, "pause");
+    EXPECT_EQ(starts("C3"), 0u);
+    get<Button>("Play").click();
+    EXPECT_FALSE(rec().play);
+}
+
+}  // namespace
+}  // namespace lk::test
