@@ -88,7 +88,7 @@ def loop_pads():
     return [{"name": "LoopPads", "rect": [0.01, 0.17, 0.56, 0.19],
              "comment": "Pads of one group number silence each other; 0 is no group.", "children": pads},
             {"name": "Backing", "rect": [0, 0, 0, 0],
-             "components": [{"kind": "AudioPlayer", "clip": "loops/backing.ogg", "volume": 0.7},
+             "components": [{"kind": "AudioPlayer", "clip": "loops/backing.ogg", "loop": True},
                             {"kind": "BackingTrack"}]}]
 
 

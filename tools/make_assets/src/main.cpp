@@ -1,0 +1,425 @@
+// make_assets: renders every audio asset of Little Keys, checks what was written by decoding it
+// again, and prints a summary. Exits 1 when any check fails.
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "codec.h"
+#include "credits.h"
+#include "dsp.h"
+#include "fluid.h"
+#include "loops.h"
+#include "voices.h"
+
+namespace fs = std::filesystem;
+using namespace assets;
+
+namespace {
+
+// Level targets. Notes match on the loudness of their first 300 ms, the stretch a child hears
+// as the key's "hit" (meows on their loud middle instead).
+constexpr double kNoteLoudness = -18.5;
+constexpr double kFxLoudness = -18.0;
+constexpr double kLoopLoudness = -24.0;
+constexpr double kBackingLoudness = -27.0;
+constexpr double kNoteCeilingDb = -6.0;  // a few keys at once stay near full scale
+constexpr double kCeilingDb = -3.0;
+constexpr double kLoopsTogetherDb = -1.0;  // all loops at once stay under this
+constexpr size_t kPreroll = ms_to_samples(0.5);
+constexpr size_t kMaxOnset = ms_to_samples(1.0);
+constexpr double kPitchToleranceCents = 30.0;
+constexpr double kMaxSeamRatio = 2.0;
+
+struct Key {
+    const char* name;
+    int midi;
+};
+
+constexpr std::array<Key, 17> kKeys{{
+    {"C3", 48}, {"C3_1", 49}, {"D3", 50}, {"D3_1", 51}, {"E3", 52}, {"F3", 53},
+    {"F3_1", 54}, {"G3", 55}, {"G3_1", 56}, {"A3", 57}, {"A3_1", 58}, {"B3", 59},
+    {"C4", 60}, {"C4_1", 61}, {"D4", 62}, {"D4_1", 63}, {"E4", 64},
+}};
+
+struct Instrument {
+    const char* name;
+    int program;
+    int transpose;  // semitones between the key and the note played
+    int velocity;
+    int hold_ms;    // key held this long, then released
+    int length_ms;  // whole clip
+    int fade_ms;    // closing fade
+    const char* why;
+};
+
+constexpr std::array<Instrument, 5> kInstruments{{
+    {"piano", 0, 0, 96, 1500, 2200, 300, ""},
+    {"accordion", 21, 0, 92, 1200, 1700, 200, ""},
+    // Nylon strings: rounder and softer than the steel-string preset next to it.
+    {"guitar", 24, 0, 100, 1600, 2000, 300, ", chosen over the brighter steel-string program 25"},
+    // A real glockenspiel sounds two octaves above its written range; at key pitch the
+    // preset is stretched far below its samples and turns dull.
+    {"glockenspiel", 9, 24, 92, 1500, 2000, 300, ", sounding two octaves above the key (C3 key plays C5)"},
+    {"marimba", 12, 0, 100, 1000, 1600, 300, ""},
+}};
+
+enum class Kind { note, meow, fx, loop };
+
+struct Asset {
+    std::string path;  // relative to the assets folder
+    Kind kind = Kind::note;
+    Signal pcm;
+    double expect_hz = 0.0;  // 0: no pitch check
+};
+
+struct Options {
+    std::string out = "assets";
+    std::string soundfont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+    std::string licence = "/usr/share/doc/fluid-soundfont-gm/copyright";
+    float quality = 0.35f;
+    std::string analyse;
+};
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(path + ": cannot read");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const void* data, size_t size)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out)
+        throw std::runtime_error(path.string() + ": cannot write");
+}
+
+// Short one-shot sounds: start on the onset, end on exact silence, match the loudness of 300 ms
+// from `measure_from` (the attack for struck notes).
+void finish_one_shot(Signal& x, size_t length, size_t fade, double target, double ceiling, size_t measure_from = 0)
+{
+    x = trim_to_onset(x, kPreroll);
+    fit_length(x, length ? length : x.size(), fade);
+    normalise(x, measure_from, ms_to_samples(300), target, ceiling);
+}
+
+std::string fmt(const char* f, double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, f, v);
+    return buf;
+}
+
+struct Checked {
+    bool ok = true;
+    std::string line;
+};
+
+Checked check(const Asset& a, const fs::path& file, size_t clamped, size_t expect_len, size_t bytes)
+{
+    Checked c;
+    std::vector<std::string> faults;
+    const Decoded d = decode_with_stb(file.string());
+    const Decoded v = decode_with_vorbisfile(file.string());
+    if (!d.ok || !v.ok) {
+        c.ok = false;
+        c.line = a.path + "  FAIL " + (d.ok ? v.error : d.error);
+        return c;
+    }
+    if (d.channels != 1 || d.rate != kRate)
+        faults.push_back("format " + std::to_string(d.channels) + "ch " + std::to_string(d.rate) + " Hz");
+    if (d.pcm.size() != expect_len || v.pcm.size() != expect_len)
+        faults.push_back("length " + std::to_string(d.pcm.size()) + "/" + std::to_string(v.pcm.size()) +
+                         " decoded, " + std::to_string(expect_len) + " wanted");
+    const Signal x = from_pcm16(d.pcm.data(), d.pcm.size());
+    size_t at_rail = 0;
+    for (int16_t s : d.pcm)
+        at_rail += (s == 32767 || s == -32768);
+    if (clamped || at_rail)
+        faults.push_back("clipping");
+    const float p = peak(x);
+
+    std::ostringstream o;
+    char head[160];
+    std::snprintf(head, sizeof head, "%-36s %7zu smp %6.3f s %6.1f KB  peak %6.1f dBFS", a.path.c_str(), x.size(),
+                  static_cast<double>(x.size()) / kRate, static_cast<double>(bytes) / 1024.0, to_db(p));
+    o << head;
+
+    if (a.kind != Kind::loop) {
+        const size_t onset = find_onset(x);
+        o << fmt("  onset %4.2f ms", 1000.0 * static_cast<double>(onset) / kRate);
+        if (onset > kMaxOnset)
+            faults.push_back("late onset");
+        float end = 0.0f;
+        for (size_t i = x.size() - std::min(x.size(), ms_to_samples(1.0)); i < x.size(); ++i)
+            end = std::max(end, std::fabs(x[i]));
+        if (end > p * 0.01f)
+            faults.push_back("does not end in silence");
+        if (a.expect_hz > 0.0) {
+            double f0 = 0.0;
+            if (a.kind == Kind::meow) {
+                f0 = main_pitch(x, 60.0, 800.0);
+            } else {
+                const size_t from = onset + ms_to_samples(60);
+                if (from < x.size())
+                    f0 = fundamental(x.data() + from, std::min(x.size() - from, ms_to_samples(500)), 40.0, 4000.0);
+            }
+            const double off = f0 > 0.0 ? cents(f0, a.expect_hz) : 9999.0;
+            o << fmt("  f0 %7.2f Hz", f0) << fmt(" (%+4.0f c)", off);
+            if (std::fabs(off) > kPitchToleranceCents)
+                faults.push_back("pitch");
+        }
+    } else {
+        const double seam = seam_ratio(x, kBar);
+        o << fmt("  seam step %4.2fx", seam);
+        if (seam > kMaxSeamRatio)
+            faults.push_back("click at the loop seam");
+    }
+    for (const auto& f : faults)
+        o << "  FAIL: " << f;
+    if (faults.empty())
+        o << "  ok";
+    c.ok = faults.empty();
+    c.line = o.str();
+    return c;
+}
+
+// Prints what a listener would want to know about one file: pitch and the strongest low peaks.
+int analyse(const std::string& path)
+{
+    const Decoded d = decode_with_stb(path);
+    if (!d.ok) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), d.error.c_str());
+        return 1;
+    }
+    const Signal x = from_pcm16(d.pcm.data(), d.pcm.size());
+    const size_t onset = find_onset(x);
+    std::printf("%s: %zu samples, %d Hz, peak %.1f dBFS, onset %.2f ms\n", path.c_str(), x.size(), d.rate,
+                to_db(peak(x)), 1000.0 * static_cast<double>(onset) / kRate);
+    const size_t from = std::min(x.size(), onset + ms_to_samples(60));
+    const size_t n = std::min(x.size() - from, ms_to_samples(500));
+    std::printf("autocorrelation (YIN) f0: %.2f Hz\n",
+                estimate_f0(x.data() + from, std::min(n, ms_to_samples(200)), 50.0, 2500.0));
+    std::printf("spectral peaks 40-4000 Hz within 20 dB of the strongest (60-560 ms after the onset):\n");
+    for (const Peak& p : spectral_peaks(x.data() + from, n, 40.0, 4000.0))
+        std::printf("  %8.2f Hz  %6.1f dB\n", p.hz, p.db);
+    return 0;
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                throw std::runtime_error(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--out")
+            o.out = value();
+        else if (a == "--soundfont")
+            o.soundfont = value();
+        else if (a == "--licence")
+            o.licence = value();
+        else if (a == "--quality")
+            o.quality = std::stof(value());
+        else if (a == "--analyse")
+            o.analyse = value();
+        else if (a == "--help") {
+            std::puts("make_assets [--out DIR] [--soundfont SF2] [--licence FILE] [--quality Q]\n"
+                      "make_assets --analyse FILE.ogg");
+            std::exit(0);
+        } else
+            throw std::runtime_error("unknown option " + a);
+    }
+    return o;
+}
+
+int run(const Options& opt)
+{
+    if (!opt.analyse.empty())
+        return analyse(opt.analyse);
+
+    FluidRenderer fluid(opt.soundfont);
+    Credits credits;
+    credits.soundfont_path = opt.soundfont;
+    credits.licence_text = read_text(opt.licence);
+    std::vector<Asset> out;
+    // Rendered again at the end: any synth state leaking from one render into the next
+    // would make the output depend on render order.
+    FluidNote probe;
+    probe.key = 48;
+    probe.velocity = 96;
+    probe.hold = ms_to_samples(500);
+    probe.reverb = 24;
+    probe.length = ms_to_samples(1000);
+    const Signal probe_first = fluid.render(probe);
+
+    for (const Instrument& ins : kInstruments) {
+        for (const Key& k : kKeys) {
+            FluidNote n;
+            n.program = ins.program;
+            n.key = k.midi + ins.transpose;
+            n.velocity = ins.velocity;
+            n.hold = ms_to_samples(ins.hold_ms);
+            n.reverb = 24;
+            n.length = ms_to_samples(ins.length_ms + 100);  // room for the trimmed lead-in
+            Asset a{std::string("instruments/") + ins.name + "/" + k.name + ".ogg", Kind::note, fluid.render(n),
+                    midi_hz(n.key)};
+            finish_one_shot(a.pcm, ms_to_samples(ins.length_ms), ms_to_samples(ins.fade_ms), kNoteLoudness,
+                            kNoteCeilingDb);
+            out.push_back(std::move(a));
+        }
+        credits.instruments.push_back(
+            {std::string("instruments/") + ins.name + "/",
+             "GM program " + std::to_string(ins.program) + " \"" + fluid.preset_name(0, ins.program) + "\"" + ins.why +
+                 "; velocity " + std::to_string(ins.velocity) + ", held " + fmt("%.1f", ins.hold_ms / 1000.0) +
+                 " s, clip " + fmt("%.1f", ins.length_ms / 1000.0) + " s"});
+    }
+
+    for (const Key& k : kKeys) {
+        Asset a{std::string("instruments/cat/") + k.name + ".ogg", Kind::meow,
+                meow(midi_hz(k.midi), serial_for(k.name)), midi_hz(k.midi)};
+        // A meow's loud stretch is its middle "a", not its quiet "m".
+        finish_one_shot(a.pcm, 0, ms_to_samples(20), kNoteLoudness, kNoteCeilingDb, ms_to_samples(200));
+        out.push_back(std::move(a));
+    }
+    credits.cat.push_back({"instruments/cat/",
+                           "synthesised by make_assets: a band-limited voice source gliding up, settling on the key's "
+                           "pitch and sagging, through moving vowel formants (m-i-a-o-w), with a little breath noise; "
+                           "0.8 s"});
+
+    {
+        std::vector<Loop> loops = make_loops(fluid);
+        credits.loops_intro = "Rendered from FluidR3_GM. All seven are " + std::to_string(kTempo) + " BPM, " +
+                              std::to_string(kBars) + " bars of 4/4 in C major, one chord a bar (C, G, Am, F), and "
+                              "exactly " + std::to_string(kLoopLength) + " samples (" +
+                              fmt("%.1f", static_cast<double>(kLoopLength) / kRate) +
+                              " s at 48 kHz) long. Whatever rings past the loop end is folded back onto its start, "
+                              "so each repeats without a gap or click. The backing is the quiet bed; the six pads "
+                              "are levelled so all seven together stay below clipping.";
+        Signal together(kLoopLength, 0.0f);
+        for (Loop& l : loops) {
+            normalise(l.pcm, 0, l.pcm.size(), l.backing ? kBackingLoudness : kLoopLoudness, kCeilingDb);
+            for (size_t i = 0; i < kLoopLength; ++i)
+                together[i] += l.pcm[i];
+        }
+        // Every pad on at once over the backing must not clip either.
+        const double room = from_db(kLoopsTogetherDb) / std::max(1e-9f, peak(together));
+        for (Loop& l : loops) {
+            if (room < 1.0)
+                apply_gain(l.pcm, room);
+            credits.loops.push_back({"loops/" + l.name + ".ogg", l.about});
+            out.push_back({"loops/" + l.name + ".ogg", Kind::loop, std::move(l.pcm), 0.0});
+        }
+        Signal all = together;
+        apply_gain(all, std::min(1.0, room));
+        std::printf("loops: %d BPM, %zu bars of 4/4, %zu samples each; all together: peak %.1f dBFS, loudness %.1f "
+                    "(each lowered %.1f dB to fit)\n",
+                    kTempo, kBars, kLoopLength, to_db(peak(all)), loudness(all, 0, all.size()),
+                    -to_db(std::min(1.0, room)));
+    }
+
+    {
+        Asset pop{"fx/pop.ogg", Kind::fx, pop_sound(), 0.0};
+        Asset boing{"fx/boing.ogg", Kind::fx, boing_sound(), 0.0};
+        Asset sparkle{"fx/sparkle.ogg", Kind::fx, sparkle_sound(7), 0.0};
+        // Chime: a celesta arpeggio C6 E6 G6 C7, each note mixed in at its own offset.
+        Signal chime(ms_to_samples(1000), 0.0f);
+        const std::array<int, 4> notes{84, 88, 91, 96};
+        for (size_t i = 0; i < notes.size(); ++i) {
+            FluidNote n;
+            n.program = 8;
+            n.key = notes[i];
+            n.velocity = 90;
+            n.hold = ms_to_samples(300);
+            n.reverb = 50;
+            n.length = chime.size();
+            const Signal s = fluid.render(n);
+            const size_t at = i * ms_to_samples(70);
+            for (size_t j = 0; j + at < chime.size() && j < s.size(); ++j)
+                chime[at + j] += s[j];
+        }
+        Asset chime_a{"fx/chime.ogg", Kind::fx, std::move(chime), 0.0};
+        for (Asset* a : {&pop, &chime_a, &boing, &sparkle}) {
+            finish_one_shot(a->pcm, 0, ms_to_samples(a == &pop ? 20 : 60), kFxLoudness, kCeilingDb);
+            out.push_back(std::move(*a));
+        }
+        credits.fx.push_back({"fx/pop.ogg", "synthesised by make_assets: rising sine chirp, 0.2 s"});
+        credits.fx.push_back({"fx/chime.ogg", "celesta arpeggio C6 E6 G6 C7, GM program 8 \"" +
+                                                  fluid.preset_name(0, 8) + "\" from FluidR3_GM, 1 s"});
+        credits.fx.push_back({"fx/boing.ogg", "synthesised by make_assets: wobbling spring twang, 0.75 s"});
+        credits.fx.push_back({"fx/sparkle.ogg", "synthesised by make_assets: pentatonic bell pings from C6, 0.9 s"});
+    }
+
+    const fs::path root(opt.out);
+    bool ok = true;
+    size_t total = 0, failed = 0;
+    size_t backing_len = 0;
+    for (const Asset& a : out)
+        if (a.path == "loops/backing.ogg")
+            backing_len = a.pcm.size();
+    for (Asset& a : out) {
+        const fs::path file = root / a.path;
+        size_t clamped = 0;
+        std::vector<int16_t> pcm;
+        std::vector<unsigned char> ogg;
+        // The codec can soften a slow attack's first millisecond below the onset threshold;
+        // trim by what the decoder actually gives back until the onset is where we want it.
+        for (int attempt = 0;; ++attempt) {
+            pcm = quantise(a.pcm, &clamped);
+            ogg = encode_vorbis(pcm, {opt.quality, serial_for(a.path), ""});
+            write_bytes(file, ogg.data(), ogg.size());
+            if (a.kind == Kind::loop || attempt == 4)
+                break;
+            const Decoded d = decode_with_stb(file.string());
+            const Signal back = from_pcm16(d.pcm.data(), d.pcm.size());
+            const size_t onset = find_onset(back);
+            if (!d.ok || onset <= kPreroll + kPreroll / 2)
+                break;
+            advance(a.pcm, onset - kPreroll, kPreroll);
+        }
+        total += ogg.size();
+        // Loops must all match the backing, not merely their own render length.
+        const size_t want = a.kind == Kind::loop ? backing_len : pcm.size();
+        const Checked c = check(a, file, clamped, want, ogg.size());
+        std::puts(c.line.c_str());
+        if (!c.ok) {
+            ok = false;
+            ++failed;
+        }
+    }
+    if (fluid.render(probe) != probe_first) {
+        std::puts("FAIL: the same note rendered twice came out different");
+        ok = false;
+        ++failed;
+    }
+    const std::string text = render_credits(credits);
+    write_bytes(root / "CREDITS.md", text.data(), text.size());
+    std::printf("%zu sound files, %.2f MB; %zu failed checks\n", out.size(), static_cast<double>(total) / 1e6, failed);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(parse(argc, argv));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_assets: %s\n", e.what());
+        return 2;
+    }
+}

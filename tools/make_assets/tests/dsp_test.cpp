@@ -1,0 +1,181 @@
+// Checks of the signal helpers the asset checks themselves rely on.
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "dsp.h"
+#include "voices.h"
+
+using namespace assets;
+
+namespace {
+
+int passed = 0, failed = 0;
+
+void expect(bool ok, const std::string& what)
+{
+    if (ok) {
+        ++passed;
+    } else {
+        ++failed;
+        std::printf("FAIL %s\n", what.c_str());
+    }
+}
+
+Signal tone(double hz, size_t n, double amp = 0.5, bool saw = false)
+{
+    Signal x(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double ph = hz * static_cast<double>(i) / kRate;
+        x[i] = static_cast<float>(saw ? amp * (2.0 * (ph - std::floor(ph)) - 1.0)
+                                      : amp * std::sin(2.0 * std::numbers::pi * ph));
+    }
+    return x;
+}
+
+void trimming()
+{
+    struct Case {
+        const char* name;
+        size_t lead;       // silent samples before the tone
+        float lead_level;  // level of what fills the lead (below the -40 dB threshold)
+    };
+    const Case cases[] = {
+        {"no lead", 0, 0.0f},
+        {"lead shorter than preroll", 10, 0.0f},
+        {"long silent lead", 5000, 0.0f},
+        {"lead of quiet hiss", 3000, 0.003f},
+    };
+    const size_t preroll = ms_to_samples(0.5);
+    for (const Case& c : cases) {
+        Signal x(c.lead, 0.0f);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = i % 2 ? c.lead_level : -c.lead_level;
+        const Signal body = tone(440.0, 4800);
+        x.insert(x.end(), body.begin(), body.end());
+        const size_t onset_before = find_onset(x);
+        expect(onset_before >= c.lead, std::string(c.name) + ": the lead stays under the threshold");
+        const Signal y = trim_to_onset(x, preroll);
+        const size_t kept = std::min(onset_before, preroll);
+        const size_t start = onset_before - kept;
+        expect(find_onset(y) == kept, std::string(c.name) + ": onset within the preroll");
+        expect(y.size() == x.size() - start, std::string(c.name) + ": only the lead is cut");
+        expect(kept == 0 || y[0] == 0.0f, std::string(c.name) + ": starts from zero");
+        expect(y[kept + 100] == x[onset_before + 100], std::string(c.name) + ": the sound itself is untouched");
+    }
+}
+
+void rounding()
+{
+    struct Case {
+        double in;
+        int16_t out;
+        size_t clamped;
+    };
+    const Case cases[] = {
+        {0.0, 0, 0},
+        {0.25 / 32768, 0, 0},
+        {0.5 / 32768, 1, 0},    // halves go away from zero, never by chance
+        {-0.5 / 32768, -1, 0},
+        {1000.4 / 32768, 1000, 0},
+        {-1.0, -32768, 0},
+        {1.0, 32767, 1},
+        {-1.5, -32768, 1},
+    };
+    for (const Case& c : cases) {
+        size_t clamped = 99;
+        const auto q = quantise({static_cast<float>(c.in)}, &clamped);
+        expect(q[0] == c.out && clamped == c.clamped, "quantise " + std::to_string(c.in));
+    }
+}
+
+void fades()
+{
+    Signal x = tone(440.0, 10000);
+    fit_length(x, 9000, 480);
+    expect(x.size() == 9000, "fit_length keeps the asked length");
+    expect(x.back() == 0.0f, "fit_length ends on exact zero");
+    expect(x[8000] == tone(440.0, 10000)[8000], "fit_length leaves the body alone");
+    Signal y = tone(440.0, 100);
+    fade_in(y, 50);
+    expect(y[0] == 0.0f, "fade_in starts on exact zero");
+}
+
+void wrapping()
+{
+    // Whatever passes the end lands on the start, and nothing is lost.
+    Signal loop(10, 0.0f);
+    mix_wrapped(loop, Signal(25, 1.0f), 7);
+    double sum = 0.0;
+    for (float v : loop)
+        sum += v;
+    expect(sum == 25.0, "mix_wrapped keeps every sample");
+    expect(loop[7] == 3.0f && loop[6] == 2.0f, "mix_wrapped wraps at the end");
+
+    // A decaying note folded into a whole number of its periods loops without a jump; a cut
+    // one does not.
+    const size_t n = kRate;
+    Signal note = tone(100.0, 3 * n);
+    for (size_t i = 0; i < note.size(); ++i)
+        note[i] *= static_cast<float>(std::exp(-static_cast<double>(i) / n));
+    Signal folded(n, 0.0f);
+    mix_wrapped(folded, note, 0);
+    expect(seam_ratio(folded) < 1.5, "folded loop has no seam jump");
+    Signal cut(note.begin(), note.begin() + n / 2 + 120);
+    expect(seam_ratio(cut) > 3.0, "a cut loop shows its seam jump");
+}
+
+void pitch()
+{
+    struct Case {
+        double hz;
+        bool saw;
+    };
+    const Case cases[] = {{65.41, true}, {130.81, false}, {130.81, true}, {329.63, true}, {1046.5, false}, {2093.0, true}};
+    for (const Case& c : cases) {
+        const Signal x = tone(c.hz, 9600, 0.5, c.saw);
+        const double f = estimate_f0(x.data(), x.size(), 50.0, 2500.0);
+        expect(f > 0.0 && std::fabs(cents(f, c.hz)) < 5.0, "f0 of " + std::to_string(c.hz) + (c.saw ? " saw" : " sine"));
+    }
+    expect(estimate_f0(Signal(9600, 0.0f).data(), 9600, 50.0, 2500.0) == 0.0, "silence has no pitch");
+}
+
+void levels()
+{
+    // The published reference point: a full-scale 1 kHz sine reads -3.01 on one channel.
+    const Signal ref = tone(997.0, kRate, 1.0);
+    expect(std::fabs(loudness(ref, 0, ref.size()) + 3.01) < 0.1, "K-weighted loudness reference");
+    Signal quiet = tone(440.0, kRate, 0.01);
+    normalise(quiet, 0, quiet.size(), -20.0, -3.0);
+    expect(std::fabs(loudness(quiet, 0, quiet.size()) + 20.0) < 0.01, "normalise reaches its target");
+    Signal loud = tone(440.0, kRate, 0.01);
+    normalise(loud, 0, loud.size(), 0.0, -6.0);
+    expect(std::fabs(to_db(peak(loud)) + 6.0) < 0.01, "normalise stops at the ceiling");
+}
+
+void meows()
+{
+    for (int key : {48, 56, 64}) {
+        const Signal m = meow(midi_hz(key), 1);
+        const double f = main_pitch(m, 60.0, 800.0);
+        expect(std::fabs(cents(f, midi_hz(key))) < 30.0, "meow sits on key " + std::to_string(key));
+        expect(meow(midi_hz(key), 1) == m, "meow is the same every time, key " + std::to_string(key));
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    trimming();
+    rounding();
+    fades();
+    wrapping();
+    pitch();
+    levels();
+    meows();
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed ? 1 : 0;
+}
