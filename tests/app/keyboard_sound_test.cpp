@@ -40,7 +40,7 @@ double fundamental(const std::vector<float>& x, int rate)
 
 TEST(KeyboardSound, TappingC3SoundsItsPitchWithinOneBlockAndShowsItsProgress)
 {
-    const std::string wav = ::testing::TempDir() + "/lk_c3.wav";
+    const std::string wav = ::testing::TempDir() + "/lk_c3_" + std::to_string(::getpid()) + ".wav";
     std::vector<float> fills;
     bool down_while_sounding = true, idle_after_end = false;
     {

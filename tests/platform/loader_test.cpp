@@ -107,7 +107,7 @@ TEST_F(LoaderTest, TheFirstFaultIsReportedWithFileObjectAndField)
 
 TEST_F(LoaderTest, CheckReportsSyntaxErrorsWithLineAndColumn)
 {
-    const std::string path = ::testing::TempDir() + "/broken.json";
+    const std::string path = ::testing::TempDir() + "/broken_" + std::to_string(::getpid()) + ".json";
     std::ofstream(path) << "{\n  \"scene\": \"S\",\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}\n";
     const std::string msg = check_scene_file(path, registry, clips);
     EXPECT_TRUE(msg.starts_with(path + ": -: -: invalid JSON at line 4, column 18: syntax error")) << msg;

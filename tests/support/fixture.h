@@ -1,5 +1,7 @@
 #pragma once
 // Test support: an app over scenes given as JSON text, with a host that records every line.
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -53,7 +55,8 @@ private:
 inline std::string test_assets()
 {
     static const std::string dir = [] {
-        const std::string d = ::testing::TempDir() + "/lk_test_assets";
+        // One folder per process: CTest runs test processes side by side.
+        const std::string d = ::testing::TempDir() + "/lk_test_assets_" + std::to_string(::getpid());
         std::filesystem::create_directories(d + "/t");
         for (const char* len : {"0.25", "0.5", "1", "2"})
             write_wav(d + "/t/" + len + ".wav", std::vector<int16_t>(static_cast<size_t>(std::stod(len) * 8000), 0),
