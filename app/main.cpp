@@ -1,24 +1,31 @@
 // littlekeys: the app. Until the desktop window exists it runs headless, driven by commands.
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "app/desktop.h"
 #include "app/register.h"
 #include "app/runtime.h"
 
 namespace {
 
 const char* kUsage =
-    "Usage: littlekeys [--headless] [--scene NAME] [--fps N] [--script FILE|-] [--data DIR]\n"
+    "Usage: littlekeys [--scene NAME] [--window WxH] [--fullscreen] [--data DIR]\n"
+    "       littlekeys --headless [--scene NAME] [--fps N] [--script FILE|-] [--data DIR]\n"
     "                  [--audio-out FILE.wav]\n"
     "       littlekeys --check FILE\n"
     "       littlekeys --help\n"
     "\n"
     "Little Keys, a piano for young children.\n"
     "\n"
+    "  (no --headless)  open the app in a window: touch, mouse, or the keys A W S E D F T G Y H U\n"
+    "                   J K O L P ; for C3 to E4; Escape is the back key\n"
+    "  --window WxH     the window's size (default 1280x720)\n"
+    "  --fullscreen     fill the screen\n"
     "  --headless       run without a window on a virtual clock, reading driver commands\n"
-    "                   (one a line) from the script or standard input (the default for now)\n"
+    "                   (one a line) from the script or standard input\n"
     "  --scene NAME     start in this scene (Song_Mode or Record_Mode; default Song_Mode)\n"
     "  --fps N          frames a second of the virtual clock (default 60)\n"
     "  --script FILE|-  read commands from FILE, or standard input for -\n"
@@ -43,6 +50,8 @@ int main(int argc, char** argv)
 {
     std::string scene, script = "-", data = lk::default_data_dir(), check, audio_out;
     double fps = 60;
+    bool headless = false, fullscreen = false;
+    int width = 1280, height = 720;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -55,6 +64,14 @@ int main(int argc, char** argv)
             std::cout << kUsage;
             return 0;
         } else if (a == "--headless") {
+            headless = true;
+        } else if (a == "--fullscreen") {
+            fullscreen = true;
+        } else if (a == "--window") {
+            const char* v = value(a.c_str());
+            if (!v || std::sscanf(v, "%dx%d", &width, &height) != 2 || width < 200 || height < 150 || width > 16384 ||
+                height > 16384)
+                return usage_error("--window needs a size such as 1280x720");
         } else if (a == "--scene" || a == "--script" || a == "--data" || a == "--check" || a == "--fps" ||
                    a == "--audio-out") {
             const char* v = value(a.c_str());
@@ -90,6 +107,15 @@ int main(int argc, char** argv)
             return 0;
         std::cout << fault << "\n";
         return 1;
+    }
+
+    if (!headless) {
+        try {
+            return lk::run_desktop({data, scene, width, height, fullscreen});
+        } catch (const lk::LoadError& e) {
+            std::cerr << "littlekeys: " << e.what() << "\n";
+            return 2;
+        }
     }
 
     std::ifstream file;

@@ -12,6 +12,7 @@ namespace lk {
 class Pad final : public Behaviour {
 public:
     LK_KIND(Pad)
+    bool handles_pointer_enter() const override { return true; }
     bool Loop = false;
     Color UpColor, DownColor;
     Picture UpSprite;

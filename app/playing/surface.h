@@ -16,6 +16,7 @@ public:
 class sound_click final : public Behaviour {
 public:
     LK_KIND(sound_click)
+    bool handles_pointer_enter() const override { return true; }
     void pointer_enter() override;
     static void describe(TypeBuilder<sound_click>& b);
 };
@@ -24,6 +25,7 @@ public:
 class anim final : public Behaviour {
 public:
     LK_KIND(anim)
+    bool handles_pointer_enter() const override { return true; }
     void pointer_enter() override;
     static void describe(TypeBuilder<anim>& b);
 };

@@ -372,6 +372,24 @@ void Driver::command(const std::vector<std::string>& w, const std::string& after
                                 : app_->request_load(w[1]);
         if (!ok)
             throw CommandError("no scene " + w[1] + " in the build order");
+    } else if (cmd == "shot") {
+        if (w.size() != 2 && w.size() != 4)
+            throw CommandError("usage: shot FILE.png [WIDTH HEIGHT]");
+        long long width = 1280, height = 720;
+        if (w.size() == 4) {
+            width = parse_int(w[2], "a width in pixels");
+            height = parse_int(w[3], "a height in pixels");
+        }
+        // Big enough for any screen, small enough that a typo does not ask for gigabytes.
+        if (width < 1 || height < 1 || width > 8192 || height > 8192)
+            throw CommandError("expected a size from 1x1 to 8192x8192 pixels");
+        if (!shot)
+            throw CommandError("shot: this program cannot paint");
+        if (!app_->scene())
+            throw CommandError("no scene is loaded");
+        const std::string problem = shot(w[1], static_cast<int>(width), static_cast<int>(height));
+        if (!problem.empty())
+            throw CommandError(problem);
     } else if (cmd == "get") {
         need(w, 3, "get TARGET PROPERTY");
         emit("value", read_property(w[1], w[2]).dump());

@@ -3,6 +3,7 @@
 // picks, the back key) or as a binding (call), runs frames, and prints one tagged line per
 // effect: log, scene, url, quit, ad, value, fail, error. Used by tests and automation.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ public:
     // One command line; false once the app has quit and no more commands should run.
     bool execute(const std::string& line);
     bool failed() const { return failed_; }
+
+    // The `shot` command: paints the current frame at width x height into a PNG file and
+    // returns what went wrong, or "". Set by whoever owns a painter, so the driver paints nothing.
+    std::function<std::string(const std::string& path, int width, int height)> shot;
 
     // Host
     void log(std::string_view line) override;

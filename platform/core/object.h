@@ -48,6 +48,8 @@ public:
     virtual void start() {}
     virtual void update() {}
     virtual void pointer_enter() {}
+    // Whether pointer_enter does anything: touches bubble up to the nearest such object.
+    virtual bool handles_pointer_enter() const { return false; }
 
     bool started() const { return started_; }
 

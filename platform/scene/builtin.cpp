@@ -110,7 +110,8 @@ void register_engine_types(Registry& r)
             .field("sprite", &Image::sprite)
             .property<float>("fill", [](const Image& i) { return i.fill; }, [](Image& i, const float& v) { i.set_fill(v); })
             .field("fill_method", &Image::fill_method)
-            .field("corner", &Image::corner);
+            .field("corner", &Image::corner)
+            .field("raycast", &Image::raycast);
         enabled_field(b);
     }
     {

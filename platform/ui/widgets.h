@@ -20,6 +20,7 @@ public:
     float fill = 1;      // 0..1, used when fill_method is not none
     FillMethod fill_method = FillMethod::none;
     float corner = 0;    // corner radius as a fraction of the shorter side
+    bool raycast = true; // takes touches; off for covers and backgrounds
 
     void set_fill(float amount) { fill = amount < 0 ? 0 : (amount > 1 ? 1 : amount); }
 };

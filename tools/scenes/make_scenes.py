@@ -50,21 +50,44 @@ def call(target, op, arg=None):
     return c
 
 
-def keyboard():
+LETTERS = {"C3": "C", "D3": "D", "E3": "E", "F3": "F", "G3": "G", "A3": "A", "B3": "B", "C4": "C", "D4": "D",
+           "E4": "E", "C3_1": "C#", "D3_1": "D#", "F3_1": "F#", "G3_1": "G#", "A3_1": "A#", "C4_1": "C#", "D4_1": "D#"}
+SOLFEGE = {"C": "Do", "D": "Re", "E": "Mi", "F": "Fa", "G": "Sol", "A": "La", "B": "Si"}
+# The lesson controller's declared key order.
+DECLARED = WHITE + BLACK
+
+
+def note_labels(k, black):
+    """Two labels on a key: its letter (shown at the start) and its do-re-mi name."""
+    letter = LETTERS[k]
+    solfege = SOLFEGE[letter[0]] + ("#" if letter.endswith("#") else "")
+    color = (1, 1, 1, 1) if black else (0.35, 0.35, 0.45, 1)
+    rect = (0.05, 0.72, 0.9, 0.2)
+    return [label(letter, color=color, size=0.8, rect=rect, name="Letter"),
+            label(solfege, color=color, size=0.7, rect=rect, name="DoReMi", enabled=False)]
+
+
+def keyboard(lesson=False):
     keys = []
     w = 1.0 / len(WHITE)
+
+    def key(k, rect, up, corner, black):
+        comps = [{"kind": "AudioPlayer", "clip": clip("piano", k), "volume": 0.8},
+                 {"kind": "Image", "color": up, "fill_method": "vertical", "corner": corner},
+                 {"kind": "Pad", "UpColor": up, "DownColor": RAINBOW[k[0]]}]
+        o = {"name": k, "rect": rect, "components": comps}
+        if lesson:
+            # In a lesson only the next note's key is pressable; its click moves the lesson on.
+            comps.append({"kind": "Button", "on_click": [call("Lesson", "DropList.cal")]})
+            o["children"] = note_labels(k, black)
+        return o
+
     for i, k in enumerate(WHITE):
-        keys.append({"name": k, "rect": [i * w + 0.004, 0, w - 0.008, 1], "components": [
-            {"kind": "AudioPlayer", "clip": clip("piano", k), "volume": 0.8},
-            {"kind": "Image", "color": [1, 1, 1, 1], "fill_method": "vertical", "corner": 0.08},
-            {"kind": "Pad", "UpColor": [1, 1, 1, 1], "DownColor": RAINBOW[k[0]]}]})
+        keys.append(key(k, [i * w + 0.004, 0, w - 0.008, 1], [1, 1, 1, 1], 0.08, False))
     bw = w * 0.62
     for k in BLACK:
         x = BLACK_AT[k] * w - bw / 2
-        keys.append({"name": k, "rect": [x, 0, bw, 0.6], "components": [
-            {"kind": "AudioPlayer", "clip": clip("piano", k), "volume": 0.8},
-            {"kind": "Image", "color": [0.16, 0.16, 0.26, 1], "fill_method": "vertical", "corner": 0.12},
-            {"kind": "Pad", "UpColor": [0.16, 0.16, 0.26, 1], "DownColor": RAINBOW[k[0]]}]})
+        keys.append(key(k, [x, 0, bw, 0.6], [0.16, 0.16, 0.26, 1], 0.12, True))
     order = WHITE + BLACK
     music = {f"music{i + 1}": [clip(inst, k) for k in order] for i, inst in enumerate(INSTRUMENTS)}
     return {"name": "Keyboard", "rect": [0.01, 0.38, 0.98, 0.5],
@@ -85,11 +108,86 @@ def loop_pads():
             {"kind": "Image", "color": up, "fill_method": "radial", "corner": 0.5},
             {"kind": "Pad", "Loop": True, "GruoupNo": group, "UpColor": up, "DownColor": colors[i]}],
             "children": [label(name, color=(0.2, 0.2, 0.3, 1), size=0.3, rect=(0, 0.35, 1, 0.3))]})
-    return [{"name": "LoopPads", "rect": [0.01, 0.17, 0.56, 0.19],
+    return [{"name": "LoopPads", "rect": [0.01, 0.17, 0.5, 0.19],
              "comment": "Pads of one group number silence each other; 0 is no group.", "children": pads},
             {"name": "Backing", "rect": [0, 0, 0, 0],
              "components": [{"kind": "AudioPlayer", "clip": "loops/backing.ogg", "loop": True},
                             {"kind": "BackingTrack"}]}]
+
+
+def lesson_controls():
+    """The song list, the lesson buttons, the two label buttons and the lesson controller."""
+    blue, green, grey = [0.36, 0.62, 0.95, 1], [0.3, 0.75, 0.45, 1], [0.6, 0.6, 0.7, 1]
+    fields = {k: f"Keyboard/{k}" for k in DECLARED}
+    sheet = {}
+    for i, k in enumerate(DECLARED):
+        sheet[f"sil{i + 1}"] = f"Keyboard/{k}/Letter"
+    for i, k in enumerate(DECLARED):
+        sheet[f"do{i + 3}"] = f"Keyboard/{k}/DoReMi"
+    return [{"name": "LessonBar", "rect": [0.01, 0.17, 0.58, 0.17], "children": [
+        {"name": "SongList", "rect": [0, 0.1, 0.4, 0.8], "components": [
+            {"kind": "Image", "color": [1, 1, 1, 1], "corner": 0.3},
+            {"kind": "Dropdown", "on_change": [call("Lesson", "DropList.Dropdown_IndexChanged")]}]},
+        button("PreviewButton", [0.42, 0.1, 0.1, 0.8], blue, "<", [call("Lesson", "DropList.Preview")]),
+        button("PlaySongButton", [0.53, 0.1, 0.14, 0.8], green, "Play", [call("Lesson", "DropList.Play")]),
+        button("NextButton", [0.68, 0.1, 0.1, 0.8], blue, ">", [call("Lesson", "DropList.Next")]),
+        button("EraserButton", [0.79, 0.1, 0.1, 0.8], grey, "Free", [call("Lesson", "DropList.Eraser")]),
+        button("LettersButton", [0.9, 0.1, 0.1, 0.38], [0.98, 0.6, 0.2, 1], "C D E",
+               [call("Lesson", "noteeraser.NoteWrite")]),
+        button("DoReMiButton", [0.9, 0.52, 0.1, 0.38], [0.98, 0.6, 0.2, 1], "Do Re",
+               [call("Lesson", "noteeraser.NoteEraser")]),
+    ]},
+        {"name": "Lesson", "rect": [0, 0, 0, 0], "components": [
+            dict({"kind": "DropList", "DropdownList": "LessonBar/SongList"}, **fields),
+            dict({"kind": "noteeraser"}, **sheet)]}]
+
+
+def recorder():
+    """The record and play buttons of a take, and the recorder that drives them."""
+    return [{"name": "RecorderBar", "rect": [0.53, 0.18, 0.14, 0.15], "children": [
+        {"name": "RecordButton", "rect": [0, 0, 0.48, 1], "components": [
+            {"kind": "Image", "color": [0.92, 0.25, 0.3, 1], "sprite": "record", "corner": 0.5},
+            {"kind": "Button", "on_click": [call("Recorder", "RecordScript.RecordButton")]}]},
+        {"name": "PlayTakeButton", "rect": [0.52, 0, 0.48, 1], "components": [
+            {"kind": "Image", "color": [0.3, 0.75, 0.45, 1], "sprite": "play", "corner": 0.5},
+            {"kind": "Button", "on_click": [call("Recorder", "RecordScript.PlayButton")]}]}]},
+        {"name": "Recorder", "rect": [0, 0, 0, 0], "components": [{
+            "kind": "RecordScript", "recordButton": "RecorderBar/RecordButton",
+            "playButton": "RecorderBar/PlayTakeButton",
+            "recordPlaySprite": "record", "recordPauseSprite": "stop", "playSprite": "play", "pauseSprite": "pause",
+            "recordPlayColor": [0.92, 0.25, 0.3, 1], "recordPauseColor": [0.6, 0.1, 0.15, 1],
+            "playColor": [0.3, 0.75, 0.45, 1], "pauseColor": [0.95, 0.7, 0.2, 1]}]}]
+
+
+def chains():
+    """Demo tunes for auto-play. Piano and the others follow nextPlay (all of Twinkle),
+    the accordion follows NewPlay2 (Twinkle's first line, then Row Your Boat), and the
+    glockenspiel ends where NewPlay2 is empty (Twinkle's first two lines)."""
+    def el(name, demo, **links):
+        fields = {"kind": "AutoPlay", "ml": "Keyboard"}
+        fields.update({k: f"Demo/{v}" for k, v in links.items()})
+        return {"name": name, "components": [{"kind": "AudioPlayer", "clip": f"demo/{demo}.ogg"}, fields]}
+    return {"name": "Demo", "rect": [0, 0, 0, 0], "children": [
+        el("Twinkle1", "twinkle_1", nextPlay="Twinkle2", NewPlay2="Row1"),
+        el("Twinkle2", "twinkle_2", nextPlay="Twinkle3"),
+        el("Twinkle3", "twinkle_3", nextPlay="Twinkle4", NewPlay2="Twinkle4"),
+        el("Twinkle4", "twinkle_4"),
+        el("Row1", "row_1", nextPlay="Row2", NewPlay2="Row2"),
+        el("Row2", "row_2", nextPlay="Row3", NewPlay2="Row3"),
+        el("Row3", "row_3")]}
+
+
+def bells(rect):
+    """A row of three bells that ring one a second, then ask auto-play to stop."""
+    colors = [[0.98, 0.75, 0.25, 1], [0.98, 0.6, 0.3, 1], [0.95, 0.45, 0.35, 1]]
+    row = [{"name": f"Bell{i + 1}", "rect": [0.05 + i * 0.31, 0.55, 0.27, 0.4], "components": [
+        {"kind": "Image", "color": colors[i], "corner": 0.5, "raycast": False},
+        {"kind": "AudioPlayer", "clip": clip("glockenspiel", k)}]} for i, k in enumerate(["C3", "E3", "G3"])]
+    return {"name": "Bells", "rect": rect, "components": [
+        {"kind": "Image", "color": [1, 0.93, 0.75, 1], "corner": 0.2},
+        {"kind": "Button", "on_click": [call("Bells", "MusicNotesManagerScript.Playnotes")]},
+        {"kind": "MusicNotesManagerScript", "buttonobjects": [f"Bells/Bell{i + 1}" for i in range(3)]}],
+        "children": [label("Bells", color=(0.55, 0.35, 0.1, 1), size=0.7, rect=(0.05, 0.08, 0.9, 0.4))] + row}
 
 
 def decorations(rect):
@@ -118,17 +216,18 @@ def decorations(rect):
     return {"name": "Decorations", "rect": rect, "children": items}
 
 
-def scene(name, mode_button, extra):
+def scene(name, mode_button, extra, lesson=False):
     objs = [
         {"name": "Background", "rect": [0, 0, 1, 1],
-         "components": [{"kind": "Image", "color": [0.99, 0.95, 0.86, 1]}]},
+         "components": [{"kind": "Image", "color": [0.99, 0.95, 0.86, 1], "raycast": False}]},
         {"name": "TopBar", "rect": [0, 0, 1, 0.15], "children": [
             button("MenuButton", [0.01, 0.12, 0.11, 0.76], [0.36, 0.62, 0.95, 1], "Modes",
                    [call("Shell", "Game.SetActiveTrue")]),
             mode_button,
             button("Changing", [0.28, 0.12, 0.18, 0.76], [0.98, 0.6, 0.2, 1], "Piano",
                    [call("Keyboard", "MusicList.changeInstrument")]),
-            button("AutoBTN", [0.48, 0.12, 0.12, 0.76], [0.3, 0.75, 0.45, 1], "Listen", []),
+            button("AutoBTN", [0.48, 0.12, 0.12, 0.76], [0.3, 0.75, 0.45, 1], "Listen",
+                   [call("Demo/Twinkle1", "AutoPlay.firstPlay")]),
             button("AutoStopButton", [0.62, 0.12, 0.12, 0.76], [0.9, 0.35, 0.35, 1], "Stop", []),
             {"name": "VolumeSlider", "rect": [0.76, 0.3, 0.11, 0.4], "components": [
                 {"kind": "Image", "color": [0.8, 0.8, 0.88, 1], "corner": 0.5},
@@ -138,11 +237,12 @@ def scene(name, mode_button, extra):
                    [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")]),
         ]},
     ] + extra + [
-        keyboard(),
-        {"name": "Record_2", "active": False, "rect": [0.6, 0.17, 0.04, 0.07],
+        chains(),
+        keyboard(lesson),
+        {"name": "Record_2", "active": False, "rect": [0.53, 0.345, 0.02, 0.03],
          "comment": "Shown from the first recorded press: a red dot that says a take exists.",
          "components": [{"kind": "Image", "color": [0.92, 0.2, 0.25, 1], "corner": 0.5}]},
-        {"name": "Record_3", "active": False, "rect": [0.65, 0.17, 0.2, 0.07],
+        {"name": "Record_3", "active": False, "rect": [0.56, 0.345, 0.2, 0.03],
          "components": [{"kind": "Text", "text": "Your tune is saved!", "color": [0.55, 0.15, 0.2, 1],
                          "size": 0.7}]},
         {"name": "AdsPanel", "rect": [0, 0.9, 1, 0.1],
@@ -167,7 +267,7 @@ def scene(name, mode_button, extra):
         {"name": "Fader", "rect": [0, 0, 1, 1],
          "comment": "Black cover: fades in when the scene opens, out on a fading mode change.",
          "components": [
-             {"kind": "Image", "color": [0, 0, 0, 1]},
+             {"kind": "Image", "color": [0, 0, 0, 1], "raycast": False},
              {"kind": "Animator", "start_clip": "FadeIn", "animations": [
                  {"name": "FadeIn", "length": 0.35, "tracks": [{"property": "Image.alpha", "from": 1, "to": 0}]},
                  {"name": "FadeOut", "trigger": "FadeOut", "length": 0.5,
@@ -208,11 +308,12 @@ def main():
     song = scene("Song_Mode",
                  button("RecordModeButton", [0.13, 0.12, 0.13, 0.76], [0.98, 0.45, 0.55, 1], "Free play",
                         [call("Shell", "levelchanger.Record")]),
-                 [decorations([0.6, 0.17, 0.39, 0.19])])
+                 lesson_controls() + [decorations([0.6, 0.17, 0.26, 0.17]), bells([0.87, 0.17, 0.12, 0.17])],
+                 lesson=True)
     rec = scene("Record_Mode",
                 button("SongModeButton", [0.13, 0.12, 0.13, 0.76], [0.36, 0.62, 0.95, 1], "Songs",
                        [call("Shell", "levelchanger.Song")]),
-                loop_pads() + [decorations([0.6, 0.24, 0.39, 0.13])])
+                loop_pads() + recorder() + [decorations([0.69, 0.17, 0.3, 0.17])])
     for fn, s in (("song_mode.json", song), ("record_mode.json", rec)):
         with open(os.path.join(OUT, fn), "w") as f:
             f.write(dump(s) + "\n")

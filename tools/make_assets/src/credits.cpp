@@ -43,6 +43,9 @@ std::string render_credits(const Credits& c)
     o << "## Effects\n\n";
     table(o, c.fx);
 
+    o << "## Demo tunes\n\n" << c.demos_intro << "\n\n";
+    table(o, c.demos);
+
     o << "## FluidR3_GM soundfont\n\n"
          "Author: Frank Wen, with the contributors named below. Released under the MIT licence.\n"
          "Packaged for Debian as `fluid-soundfont-gm`; its copyright file, reproduced as the licence\n"

@@ -16,6 +16,8 @@ struct Credits {
     std::string loops_intro;
     std::vector<CreditLine> loops;
     std::vector<CreditLine> fx;
+    std::string demos_intro;
+    std::vector<CreditLine> demos;
     std::string soundfont_path;
     std::string licence_text;  // verbatim from the soundfont package
 };

@@ -286,6 +286,31 @@ std::vector<Peak> spectral_peaks(const float* x, size_t n, double fmin, double f
     return out;
 }
 
+double spectral_flux(const float* before, const float* after, size_t n, double fmax)
+{
+    if (n < 2)
+        return 0.0;
+    size_t size = 1;
+    while (size < n)
+        size <<= 1;
+    std::vector<std::complex<double>> a(size), b(size);
+    for (size_t i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1));
+        a[i] = after[i] * w;
+        b[i] = before[i] * w;
+    }
+    fft(a);
+    fft(b);
+    const size_t hi = std::min(size / 2, static_cast<size_t>(fmax * static_cast<double>(size) / kRate));
+    double gained = 0.0, total = 0.0;
+    for (size_t k = 1; k <= hi; ++k) {
+        const double m = std::abs(a[k]);
+        gained += std::max(0.0, m - std::abs(b[k]));
+        total += m;
+    }
+    return total > 0.0 ? gained / total : 0.0;
+}
+
 double fundamental(const float* x, size_t n, double fmin, double fmax)
 {
     const auto peaks = spectral_peaks(x, n, fmin, fmax);

@@ -76,6 +76,11 @@ double main_pitch(const Signal& x, double fmin, double fmax);
 // seam is no worse than its own bar lines scores about 1 or less.
 double seam_ratio(const Signal& loop, size_t bar = 0);
 
+// How much of the spectrum of `after` is new since `before` (both n samples, Hann-windowed,
+// up to fmax): the summed magnitude gains over the summed magnitudes of `after`. 1 for a sound
+// out of silence, near 0 for one that only carries on or fades; a re-struck note sits between.
+double spectral_flux(const float* before, const float* after, size_t n, double fmax);
+
 // Cents between two frequencies (positive when f is sharp of ref).
 double cents(double f, double ref);
 

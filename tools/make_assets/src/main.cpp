@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,7 @@
 #include "dsp.h"
 #include "fluid.h"
 #include "loops.h"
+#include "phrases.h"
 #include "voices.h"
 
 namespace fs = std::filesystem;
@@ -71,7 +73,7 @@ constexpr std::array<Instrument, 5> kInstruments{{
     {"marimba", 12, 0, 100, 1000, 1600, 300, ""},
 }};
 
-enum class Kind { note, meow, fx, loop };
+enum class Kind { note, meow, fx, loop, demo };
 
 struct Asset {
     std::string path;  // relative to the assets folder
@@ -106,12 +108,49 @@ void write_bytes(const fs::path& path, const void* data, size_t size)
 }
 
 // Short one-shot sounds: start on the onset, end on exact silence, match the loudness of 300 ms
-// from `measure_from` (the attack for struck notes).
-void finish_one_shot(Signal& x, size_t length, size_t fade, double target, double ceiling, size_t measure_from = 0)
+// from `measure_from` (the attack for struck notes). Returns the gain used.
+double finish_one_shot(Signal& x, size_t length, size_t fade, double target, double ceiling, size_t measure_from = 0)
 {
     x = trim_to_onset(x, kPreroll);
     fit_length(x, length ? length : x.size(), fade);
-    normalise(x, measure_from, ms_to_samples(300), target, ceiling);
+    return normalise(x, measure_from, ms_to_samples(300), target, ceiling);
+}
+
+FluidNote key_note(const Instrument& ins, int key)
+{
+    FluidNote n;
+    n.program = ins.program;
+    n.key = key + ins.transpose;
+    n.velocity = ins.velocity;
+    n.hold = ms_to_samples(ins.hold_ms);
+    n.reverb = 24;
+    return n;
+}
+
+// A demo tune played on one instrument. Each note is rendered alone, exactly like its key file
+// but for the hold, given the gain that key file got, and mixed in with its onset on the beat:
+// the demo sounds as loud as a child playing the same keys.
+Signal play_phrase(FluidRenderer& fluid, const Instrument& ins, const std::map<int, double>& key_gain,
+                   const std::vector<TimedNote>& notes, double* lowered_db)
+{
+    const size_t length = phrase_length(notes);
+    Signal clip(length, 0.0f);
+    for (const TimedNote& t : notes) {
+        FluidNote n = key_note(ins, t.key);
+        n.hold = t.hold;
+        n.length = length - t.start + ms_to_samples(100);  // rings to the clip's end
+        const Signal x = trim_to_onset(fluid.render(n), kPreroll);
+        const float g = static_cast<float>(key_gain.at(t.key));
+        for (size_t j = 0; j < x.size() && t.start + j < length; ++j)
+            clip[t.start + j] += x[j] * g;
+    }
+    fit_length(clip, length, kDemoFade);
+    // A new note over the last one's tail can peak past the keys' ceiling; lower the whole clip.
+    const double over = to_db(peak(clip)) - kNoteCeilingDb;
+    *lowered_db = std::max(0.0, over);
+    if (over > 0.0)
+        apply_gain(clip, from_db(-over));
+    return clip;
 }
 
 std::string fmt(const char* f, double v)
@@ -126,7 +165,9 @@ struct Checked {
     std::string line;
 };
 
-Checked check(const Asset& a, const fs::path& file, size_t clamped, size_t expect_len, size_t bytes)
+// `notes`: a demo's score, each note checked for its attack and pitch.
+Checked check(const Asset& a, const fs::path& file, size_t clamped, size_t expect_len, size_t bytes,
+              const std::vector<TimedNote>& notes)
 {
     Checked c;
     std::vector<std::string> faults;
@@ -179,6 +220,19 @@ Checked check(const Asset& a, const fs::path& file, size_t clamped, size_t expec
             o << fmt("  f0 %7.2f Hz", f0) << fmt(" (%+4.0f c)", off);
             if (std::fabs(off) > kPitchToleranceCents)
                 faults.push_back("pitch");
+        }
+        if (a.kind == Kind::demo) {
+            const std::vector<NoteReading> r = read_phrase(x, notes, kPreroll);
+            double attack = 1.0, worst = 0.0;
+            for (const NoteReading& n : r) {
+                attack = std::min(attack, n.attack);
+                if (std::fabs(n.cents) > std::fabs(worst))
+                    worst = n.cents;
+            }
+            o << "  " << r.size() << " notes, attacks >= " << fmt("%.2f", attack) << ", worst pitch "
+              << fmt("%+.0f c", worst);
+            for (const std::string& f : phrase_faults(notes, r))
+                faults.push_back(f);
         }
     } else {
         const double seam = seam_ratio(x, kBar);
@@ -257,6 +311,7 @@ int run(const Options& opt)
     credits.soundfont_path = opt.soundfont;
     credits.licence_text = read_text(opt.licence);
     std::vector<Asset> out;
+    std::map<std::string, std::vector<TimedNote>> scores;  // demo file: its notes
     // Rendered again at the end: any synth state leaking from one render into the next
     // would make the output depend on render order.
     FluidNote probe;
@@ -267,19 +322,15 @@ int run(const Options& opt)
     probe.length = ms_to_samples(1000);
     const Signal probe_first = fluid.render(probe);
 
+    std::map<std::string, std::map<int, double>> key_gain;  // instrument, key: gain its file got
     for (const Instrument& ins : kInstruments) {
         for (const Key& k : kKeys) {
-            FluidNote n;
-            n.program = ins.program;
-            n.key = k.midi + ins.transpose;
-            n.velocity = ins.velocity;
-            n.hold = ms_to_samples(ins.hold_ms);
-            n.reverb = 24;
+            FluidNote n = key_note(ins, k.midi);
             n.length = ms_to_samples(ins.length_ms + 100);  // room for the trimmed lead-in
             Asset a{std::string("instruments/") + ins.name + "/" + k.name + ".ogg", Kind::note, fluid.render(n),
                     midi_hz(n.key)};
-            finish_one_shot(a.pcm, ms_to_samples(ins.length_ms), ms_to_samples(ins.fade_ms), kNoteLoudness,
-                            kNoteCeilingDb);
+            key_gain[ins.name][k.midi] = finish_one_shot(a.pcm, ms_to_samples(ins.length_ms),
+                                                         ms_to_samples(ins.fade_ms), kNoteLoudness, kNoteCeilingDb);
             out.push_back(std::move(a));
         }
         credits.instruments.push_back(
@@ -364,6 +415,32 @@ int run(const Options& opt)
         credits.fx.push_back({"fx/sparkle.ogg", "synthesised by make_assets: pentatonic bell pings from C6, 0.9 s"});
     }
 
+    {
+        const Instrument& piano = kInstruments[0];
+        for (const Phrase& p : demo_phrases()) {
+            const std::vector<TimedNote> notes = schedule(p.notes);
+            double lowered = 0.0;
+            Asset a{"demo/" + p.name + ".ogg", Kind::demo,
+                    play_phrase(fluid, piano, key_gain.at(piano.name), notes, &lowered), 0.0};
+            scores[a.path] = notes;
+            std::string about = p.about + "; " + fmt("%.1f", static_cast<double>(a.pcm.size()) / kRate) + " s";
+            if (lowered > 0.0)
+                about += fmt("; lowered %.1f dB as a whole", lowered) + fmt(" to keep its peak under %.0f dBFS", kNoteCeilingDb);
+            credits.demos.push_back({a.path, about});
+            out.push_back(std::move(a));
+        }
+        credits.demos_intro =
+            "Melodies for the auto-play, rendered by make_assets on the same FluidR3_GM piano as `instruments/piano/`: "
+            "GM program " + std::to_string(piano.program) + " \"" + fluid.preset_name(0, piano.program) + "\", velocity " +
+            std::to_string(piano.velocity) + ", each note given the same gain as its key's file and sounding at the "
+            "key's own pitch (C3 = MIDI 48). " + std::to_string(kDemoTempo) + " BPM, one beat " +
+            fmt("%.1f", static_cast<double>(kDemoBeat) / kRate) + " s; each note is released at 90% of its value so "
+            "repeated keys are heard struck again, and the last one rings " +
+            fmt("%.1f", static_cast<double>(kDemoTail) / kRate) + " s past its value into a " +
+            fmt("%.1f", static_cast<double>(kDemoFade) / kRate) + " s fade. The tunes are traditional and in the "
+            "public domain.";
+    }
+
     const fs::path root(opt.out);
     bool ok = true;
     size_t total = 0, failed = 0;
@@ -392,9 +469,13 @@ int run(const Options& opt)
             advance(a.pcm, onset - kPreroll, kPreroll);
         }
         total += ogg.size();
-        // Loops must all match the backing, not merely their own render length.
-        const size_t want = a.kind == Kind::loop ? backing_len : pcm.size();
-        const Checked c = check(a, file, clamped, want, ogg.size());
+        // Loops must all match the backing, and demos their score, not merely their own render length.
+        const size_t want = a.kind == Kind::loop ? backing_len
+                            : a.kind == Kind::demo ? phrase_length(scores.at(a.path))
+                                                   : pcm.size();
+        const auto score = scores.find(a.path);
+        const Checked c = check(a, file, clamped, want, ogg.size(),
+                                score == scores.end() ? std::vector<TimedNote>{} : score->second);
         std::puts(c.line.c_str());
         if (!c.ok) {
             ok = false;

@@ -1,11 +1,15 @@
 // Checks of the signal helpers the asset checks themselves rely on.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "dsp.h"
+#include "phrases.h"
 #include "voices.h"
 
 using namespace assets;
@@ -165,6 +169,111 @@ void meows()
     }
 }
 
+void schedules()
+{
+    struct Case {
+        const char* name;
+        std::vector<PhraseNote> notes;
+        std::vector<size_t> starts, holds;
+        bool throws;
+    };
+    const Case cases[] = {
+        {"repeats then a long last note", {{48, 1}, {48, 1}, {55, 2}}, {0, 28800, 57600}, {25920, 25920, 57600}, false},
+        {"halves and a dotted beat", {{60, 0.5}, {55, 1.5}, {52, 0.5}}, {0, 14400, 57600}, {12960, 38880, 14400}, false},
+        {"a value off the sample grid", {{48, 1}, {50, 1.0 / 7}}, {}, {}, true},
+        {"a value of nothing", {{48, 0}}, {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<TimedNote> t;
+        bool threw = false;
+        try {
+            t = schedule(c.notes);
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        expect(threw == c.throws, std::string(c.name) + ": rejected only when off the grid");
+        if (threw)
+            continue;
+        bool times = t.size() == c.starts.size();
+        for (size_t i = 0; times && i < t.size(); ++i)
+            times = t[i].start == c.starts[i] && t[i].hold == c.holds[i];
+        expect(times, std::string(c.name) + ": starts and holds");
+        expect(phrase_length(t) == t.back().start + t.back().value + kDemoTail, std::string(c.name) + ": length");
+    }
+    for (const Phrase& p : demo_phrases()) {
+        bool on_keys = true;
+        for (const PhraseNote& n : p.notes)
+            on_keys = on_keys && n.key >= 48 && n.key <= 64;
+        expect(on_keys && !schedule(p.notes).empty(), p.name + ": on the keyboard and on the sample grid");
+    }
+}
+
+// A plain stand-in for a struck string: six harmonics, a 2 ms attack, a slow decay while the key
+// is down and a fast one (-7 dB in 30 ms, like the soundfont's piano) once it is let go.
+Signal struck(double hz, size_t hold, size_t n)
+{
+    Signal x(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double down = static_cast<double>(std::min(i, hold)) / kRate;
+        const double up = i > hold ? static_cast<double>(i - hold) / kRate : 0.0;
+        double v = 0.0;
+        for (int h = 1; h <= 6; ++h)
+            v += std::sin(2.0 * std::numbers::pi * h * hz * t) / h;
+        x[i] = static_cast<float>(0.1 * v * std::min(1.0, t / 0.002) * std::exp(-down / 0.8 - up / 0.037));
+    }
+    return x;
+}
+
+void phrase_reading()
+{
+    const auto& all = demo_phrases();
+    const auto row = std::find_if(all.begin(), all.end(), [](const Phrase& p) { return p.name == "row_3"; });
+    expect(row != all.end(), "row_3 is among the demos");
+    if (row == all.end())
+        return;
+    const std::vector<TimedNote> notes = schedule(row->notes);
+    constexpr size_t none = ~size_t{0};
+    struct Case {
+        const char* name;
+        size_t tied;   // this note carries on from the one before instead of being struck
+        size_t sharp;  // this note is played a semitone up
+        size_t late;   // this note comes 40 ms late
+        std::set<size_t> faulty;
+    };
+    const Case cases[] = {
+        {"as written", none, none, none, {}},
+        {"second C4 tied onto the first", 1, none, none, {1}},
+        {"an E3 played as F3", none, 7, none, {7}},
+        {"the G3 after the run late", none, none, 12, {12}},
+        {"last note tied and one sharp", 16, 3, none, {3, 16}},
+    };
+    const size_t lead = ms_to_samples(0.5);
+    for (const Case& c : cases) {
+        Signal x(lead + phrase_length(notes), 0.0f);
+        for (size_t i = 0; i < notes.size(); ++i) {
+            if (i == c.tied)
+                continue;  // the note before sounds on through it
+            size_t start = lead + notes[i].start, hold = notes[i].hold;
+            if (i + 1 == c.tied)
+                hold = notes[i].value + notes[i + 1].hold;
+            if (i == c.late)
+                start += ms_to_samples(40);
+            const int key = notes[i].key + (i == c.sharp ? 1 : 0);
+            const Signal s = struck(midi_hz(key), hold, x.size() - start);
+            for (size_t j = 0; j < s.size(); ++j)
+                x[start + j] += s[j];
+        }
+        std::set<size_t> faulty;
+        for (const std::string& f : phrase_faults(notes, read_phrase(x, notes, lead))) {
+            size_t n = 0;
+            if (std::sscanf(f.c_str(), "note %zu", &n) == 1)
+                faulty.insert(n - 1);
+        }
+        expect(faulty == c.faulty, std::string("phrase check, ") + c.name);
+    }
+}
+
 }  // namespace
 
 int main()
@@ -176,6 +285,8 @@ int main()
     pitch();
     levels();
     meows();
+    schedules();
+    phrase_reading();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
 }

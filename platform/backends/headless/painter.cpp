@@ -1,0 +1,429 @@
+#include "platform/backends/headless/painter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/ui/pictures.h"
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_truetype.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace lk {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+// Coverage of a pixel by a shape from its signed distance (in pixels) at the pixel's centre:
+// exact for a straight edge, and smooth enough for curves.
+float coverage(float distance) { return clamp01(0.5f - distance); }
+
+struct Canvas {
+    int width = 0, height = 0;
+    uint8_t* px = nullptr;
+
+    // Straight alpha, source over destination.
+    void blend(int x, int y, const Color& c, float cover)
+    {
+        const float a = clamp01(c.a) * cover;
+        if (a <= 0)
+            return;
+        uint8_t* p = px + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+        const float da = p[3] / 255.0f;
+        const float out_a = a + da * (1 - a);
+        const float keep = da * (1 - a);
+        const float src[3] = {clamp01(c.r), clamp01(c.g), clamp01(c.b)};
+        for (int i = 0; i < 3; ++i)
+            p[i] = static_cast<uint8_t>(std::lround((src[i] * a + p[i] / 255.0f * keep) / out_a * 255));
+        p[3] = static_cast<uint8_t>(std::lround(out_a * 255));
+    }
+};
+
+// Pixel columns or rows [from, to) whose centres can be covered by the span [a, b).
+struct Span {
+    int from = 0, to = 0;
+};
+Span pixels(float a, float b, int limit)
+{
+    const int from = std::max(0, static_cast<int>(std::floor(a)));
+    const int to = std::min(limit, static_cast<int>(std::ceil(b)));
+    return {from, std::max(from, to)};
+}
+
+// Pixels whose centres lie inside the span: what may be painted when text keeps to its rect.
+Span centres(float a, float b, int limit)
+{
+    const int from = std::max(0, static_cast<int>(std::floor(a + 0.5f)));
+    const int to = std::min(limit, static_cast<int>(std::floor(b + 0.5f)));
+    return {from, std::max(from, to)};
+}
+
+float rounded_box_distance(float px, float py, const PixelRect& r, float radius)
+{
+    radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) / 2);
+    const float qx = std::fabs(px - (r.x + r.w / 2)) - (r.w / 2 - radius);
+    const float qy = std::fabs(py - (r.y + r.h / 2)) - (r.h / 2 - radius);
+    const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+    return outside + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+// Near enough to the distance to an ellipse's edge for anti-aliasing; exact for a circle.
+float ellipse_distance(float px, float py, float cx, float cy, float rx, float ry)
+{
+    const float x = px - cx, y = py - cy;
+    const float k0 = std::hypot(x / rx, y / ry);
+    const float k1 = std::hypot(x / (rx * rx), y / (ry * ry));
+    if (k1 <= 0)
+        return -std::min(rx, ry);
+    return k0 * (k0 - 1) / k1;
+}
+
+float polygon_distance(float px, float py, const std::vector<Point>& pts)
+{
+    float best = 1e30f;
+    bool inside = false;
+    for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+        const Point& a = pts[j];
+        const Point& b = pts[i];
+        const float ex = b.x - a.x, ey = b.y - a.y, wx = px - a.x, wy = py - a.y;
+        const float len2 = ex * ex + ey * ey;
+        const float t = len2 > 0 ? clamp01((wx * ex + wy * ey) / len2) : 0;
+        best = std::min(best, std::hypot(wx - ex * t, wy - ey * t));
+        // Even-odd crossings of a ray to the right.
+        if ((a.y > py) != (b.y > py) && px < a.x + (py - a.y) / (b.y - a.y) * ex)
+            inside = !inside;
+    }
+    return inside ? -best : best;
+}
+
+// The part of an image its fill amount leaves drawn, as a coverage per pixel.
+struct FillClip {
+    FillMethod method = FillMethod::none;
+    float fill = 1;
+    PixelRect rect;
+    float cos_end = 1, sin_end = 0;
+
+    explicit FillClip(const DrawCmd& c) : method(c.fill_method), fill(clamp01(c.fill)), rect(c.rect)
+    {
+        const float end = fill * 2 * kPi;
+        cos_end = std::cos(end);
+        sin_end = std::sin(end);
+    }
+    bool empty() const { return method != FillMethod::none && fill <= 0; }
+
+    float operator()(float px, float py) const
+    {
+        switch (method) {
+        case FillMethod::none: return 1;
+        case FillMethod::horizontal: return coverage(px - (rect.x + rect.w * fill));
+        case FillMethod::vertical: return coverage(rect.y + rect.h * (1 - fill) - py);
+        case FillMethod::radial: {
+            if (fill >= 1)
+                return 1;
+            // Clockwise from 12 o'clock: inside the starting edge (right of the upward ray) and
+            // inside the ending edge; either one once the pie is past half.
+            const float dx = px - (rect.x + rect.w / 2), dy = py - (rect.y + rect.h / 2);
+            const float start = -dx, end = dx * cos_end + dy * sin_end;
+            return coverage(fill <= 0.5f ? std::max(start, end) : std::min(start, end));
+        }
+        }
+        return 1;
+    }
+};
+
+void paint_rect(Canvas& canvas, const DrawCmd& c, const FillClip& clip)
+{
+    if (c.color.a <= 0)
+        return;
+    const PixelRect& r = c.rect;
+    const Span xs = pixels(r.x, r.x + r.w, canvas.width), ys = pixels(r.y, r.y + r.h, canvas.height);
+    for (int y = ys.from; y < ys.to; ++y)
+        for (int x = xs.from; x < xs.to; ++x) {
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            const float cover = std::min(coverage(rounded_box_distance(px, py, r, c.corner)), clip(px, py));
+            canvas.blend(x, y, c.color, cover);
+        }
+}
+
+void paint_shape(Canvas& canvas, const Shape& s, const PixelRect& area, const DrawCmd& c, const FillClip& clip)
+{
+    const Color color = ink_color(s.ink, c.color);
+    if (color.a <= 0)
+        return;
+    const float k = area.w;  // pixels per unit
+    float x0 = s.x, y0 = s.y, x1 = s.x + s.w, y1 = s.y + s.h;
+    if (s.kind == Shape::Kind::polygon) {
+        if (s.points.size() < 3)
+            return;
+        x0 = y0 = 1e30f;
+        x1 = y1 = -1e30f;
+        for (const Point& p : s.points) {
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+    }
+    // Pictures keep to their image's rectangle.
+    const float left = std::max(area.x + x0 * k, c.rect.x), right = std::min(area.x + x1 * k, c.rect.x + c.rect.w);
+    const float top = std::max(area.y + y0 * k, c.rect.y), bottom = std::min(area.y + y1 * k, c.rect.y + c.rect.h);
+    const Span xs = pixels(left, right, canvas.width), ys = pixels(top, bottom, canvas.height);
+    for (int y = ys.from; y < ys.to; ++y)
+        for (int x = xs.from; x < xs.to; ++x) {
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            const float u = (px - area.x) / k, v = (py - area.y) / k;
+            float d = 0;
+            switch (s.kind) {
+            case Shape::Kind::circle: d = ellipse_distance(u, v, s.x + s.w / 2, s.y + s.h / 2, s.w / 2, s.h / 2); break;
+            case Shape::Kind::rect: d = rounded_box_distance(u, v, {s.x, s.y, s.w, s.h}, s.radius); break;
+            case Shape::Kind::polygon: d = polygon_distance(u, v, s.points); break;
+            }
+            const float inside = coverage(rounded_box_distance(px, py, c.rect, 0));
+            const float cover = std::min({coverage(d * k), clip(px, py), inside});
+            canvas.blend(x, y, color, cover);
+        }
+}
+
+void paint_particle(Canvas& canvas, const DrawCmd& c)
+{
+    const PixelRect& r = c.rect;
+    const float radius = std::min(r.w, r.h) / 2, cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+    const Span xs = pixels(cx - radius, cx + radius, canvas.width);
+    const Span ys = pixels(cy - radius, cy + radius, canvas.height);
+    for (int y = ys.from; y < ys.to; ++y)
+        for (int x = xs.from; x < xs.to; ++x) {
+            const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy) - radius;
+            canvas.blend(x, y, c.color, coverage(d));
+        }
+}
+
+// Code points of UTF-8 text; a broken sequence reads as one replacement character a byte.
+std::vector<uint32_t> code_points(const std::string& s)
+{
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        uint32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1fu) : extra == 2 ? (b & 0x0fu) : (b & 0x07u);
+        bool ok = extra >= 0 && i + static_cast<size_t>(extra) < s.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const auto n = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            ok = (n >> 6) == 2;
+            cp = (cp << 6) | (n & 0x3fu);
+        }
+        if (!ok) {
+            out.push_back(0xfffd);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+struct SoftPainter::Font {
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+    float cap_height = 0;  // in font units
+};
+
+std::string font_path(const std::string& data_dir) { return data_dir + "/assets/fonts/Andika-Regular.ttf"; }
+
+SoftPainter::SoftPainter(std::string font_path) : font_path_(std::move(font_path)) {}
+SoftPainter::~SoftPainter() = default;
+
+const SoftPainter::Font* SoftPainter::font(std::string* error)
+{
+    if (!font_ && font_error_.empty()) {
+        std::ifstream in(font_path_, std::ios::binary);
+        if (!in) {
+            font_error_ = "cannot read the font " + font_path_ + ": " + std::strerror(errno);
+        } else {
+            auto f = std::make_unique<Font>();
+            f->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            // The font reader trusts its input: anything too short for a font header is refused first.
+            const int offset = f->data.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(f->data.data(), 0);
+            if (offset < 0 || !stbtt_InitFont(&f->info, f->data.data(), offset)) {
+                font_error_ = "the font " + font_path_ + " is not a TrueType font";
+            } else {
+                int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+                int ascent = 0, descent = 0, gap = 0;
+                stbtt_GetFontVMetrics(&f->info, &ascent, &descent, &gap);
+                const bool has_h = stbtt_GetCodepointBox(&f->info, 'H', &x0, &y0, &x1, &y1);
+                f->cap_height = static_cast<float>(has_h ? y1 : ascent * 7 / 10);
+                font_ = std::move(f);
+            }
+        }
+    }
+    if (!font_ && error)
+        *error = font_error_;
+    return font_.get();
+}
+
+namespace {
+
+void paint_text(Canvas& canvas, const DrawCmd& c, const stbtt_fontinfo& info, float cap_height)
+{
+    const PixelRect& r = c.rect;
+    if (r.w <= 0 || r.h <= 0 || c.text_px <= 0 || c.color.a <= 0)
+        return;
+    std::vector<int> glyphs;
+    for (uint32_t cp : code_points(c.text))
+        glyphs.push_back(stbtt_FindGlyphIndex(&info, static_cast<int>(cp)));
+    float scale = stbtt_ScaleForMappingEmToPixels(&info, c.text_px);
+    auto advance_of = [&](size_t i) {
+        int advance = 0, bearing = 0;
+        stbtt_GetGlyphHMetrics(&info, glyphs[i], &advance, &bearing);
+        const int kern = i + 1 < glyphs.size() ? stbtt_GetGlyphKernAdvance(&info, glyphs[i], glyphs[i + 1]) : 0;
+        return static_cast<float>(advance + kern);
+    };
+    float units = 0;
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        units += advance_of(i);
+    if (units * scale > r.w)
+        scale = r.w / units;
+    // Centred on the capitals, as a label reads: descenders hang below the middle.
+    float pen = r.x + (r.w - units * scale) / 2;
+    const float baseline = r.y + r.h / 2 + cap_height * scale / 2;
+    const Span clip_x = centres(r.x, r.x + r.w, canvas.width), clip_y = centres(r.y, r.y + r.h, canvas.height);
+    std::vector<unsigned char> bitmap;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const float fx = std::floor(pen), fy = std::floor(baseline);
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphBitmapBoxSubpixel(&info, glyphs[i], scale, scale, pen - fx, baseline - fy, &x0, &y0, &x1, &y1);
+        const int w = x1 - x0, h = y1 - y0;
+        if (w > 0 && h > 0) {
+            bitmap.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+            stbtt_MakeGlyphBitmapSubpixel(&info, bitmap.data(), w, h, w, scale, scale, pen - fx, baseline - fy,
+                                          glyphs[i]);
+            const int ox = static_cast<int>(fx) + x0, oy = static_cast<int>(fy) + y0;
+            for (int y = std::max(oy, clip_y.from); y < std::min(oy + h, clip_y.to); ++y)
+                for (int x = std::max(ox, clip_x.from); x < std::min(ox + w, clip_x.to); ++x) {
+                    const unsigned char v = bitmap[static_cast<size_t>(y - oy) * static_cast<size_t>(w) +
+                                                   static_cast<size_t>(x - ox)];
+                    if (v)
+                        canvas.blend(x, y, c.color, static_cast<float>(v) / 255.0f);
+                }
+        }
+        pen += advance_of(i) * scale;
+    }
+}
+
+}  // namespace
+
+bool SoftPainter::paint(const DrawList& list, std::vector<uint8_t>& rgba, std::string* error)
+{
+    const int w = std::max(0, list.width), h = std::max(0, list.height);
+    rgba.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
+    Canvas canvas{w, h, rgba.data()};
+    bool ok = true;
+    for (const DrawCmd& c : list.cmds) {
+        switch (c.kind) {
+        case DrawCmd::Kind::rect: {
+            const FillClip clip(c);
+            if (clip.empty())
+                break;
+            paint_rect(canvas, c, clip);
+            if (const std::vector<Shape>* shapes = c.picture.empty() ? nullptr : picture_shapes(c.picture)) {
+                const PixelRect area = picture_area(c.rect);
+                if (area.w > 0)
+                    for (const Shape& s : *shapes)
+                        paint_shape(canvas, s, area, c, clip);
+            }
+            break;
+        }
+        case DrawCmd::Kind::particle: paint_particle(canvas, c); break;
+        case DrawCmd::Kind::text:
+            if (c.text.empty())
+                break;
+            if (const Font* f = font(error))
+                paint_text(canvas, c, f->info, f->cap_height);
+            else
+                ok = false;
+            break;
+        }
+    }
+    return ok;
+}
+
+bool SoftPainter::write_png(const DrawList& list, const std::string& path, std::string* error)
+{
+    if (list.width <= 0 || list.height <= 0) {
+        if (error)
+            *error = "cannot paint a picture of " + std::to_string(list.width) + "x" + std::to_string(list.height) +
+                     " pixels";
+        return false;
+    }
+    std::vector<uint8_t> rgba;
+    if (!paint(list, rgba, error))
+        return false;
+    if (!stbi_write_png(path.c_str(), list.width, list.height, 4, rgba.data(), list.width * 4)) {
+        if (error)
+            *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+void add_ads_overlay(const AdsService& ads, const Scene* scene, DrawList& list)
+{
+    const float w = static_cast<float>(list.width), h = static_cast<float>(list.height);
+    if (const BannerAd* banner = ads.banner(); banner && banner->loaded()) {
+        const SceneObject* panel = scene ? scene->find("AdsPanel") : nullptr;
+        const PixelRect area = panel ? screen_rect(*panel, w, h) : PixelRect{0, h * 0.9f, w, h * 0.1f};
+        DrawCmd pill;
+        pill.rect.h = area.h * 0.6f;
+        pill.rect.w = std::min(area.w * 0.9f, pill.rect.h * 6);
+        pill.rect.x = area.x + (area.w - pill.rect.w) / 2;
+        pill.rect.y = area.y + (area.h - pill.rect.h) / 2;
+        pill.color = {0.2f, 0.2f, 0.25f, 0.85f};
+        pill.corner = pill.rect.h / 2;
+        DrawCmd label;
+        label.kind = DrawCmd::Kind::text;
+        label.rect = pill.rect;
+        label.color = {1, 1, 1, 1};
+        label.text = "Test banner";
+        label.text_px = pill.rect.h * 0.55f;
+        list.cmds.push_back(pill);
+        list.cmds.push_back(label);
+    }
+    if (ads.showing()) {
+        DrawCmd back;
+        back.rect = {0, 0, w, h};
+        back.color = {0.12f, 0.14f, 0.2f, 1};
+        DrawCmd card;
+        card.rect = {w * 0.15f, h * 0.2f, w * 0.7f, h * 0.6f};
+        card.color = {0.96f, 0.96f, 0.98f, 1};
+        card.corner = std::min(card.rect.w, card.rect.h) * 0.08f;
+        DrawCmd title;
+        title.kind = DrawCmd::Kind::text;
+        title.rect = {card.rect.x, card.rect.y + card.rect.h * 0.25f, card.rect.w, card.rect.h * 0.3f};
+        title.color = {0.12f, 0.14f, 0.2f, 1};
+        title.text = "Test advertisement";
+        title.text_px = h * 0.09f;
+        DrawCmd hint = title;
+        hint.rect = {card.rect.x, card.rect.y + card.rect.h * 0.6f, card.rect.w, card.rect.h * 0.2f};
+        hint.color = {0.4f, 0.42f, 0.48f, 1};
+        hint.text = "Tap to close";
+        hint.text_px = h * 0.05f;
+        list.cmds.push_back(back);
+        list.cmds.push_back(card);
+        list.cmds.push_back(title);
+        list.cmds.push_back(hint);
+    }
+}
+
+}  // namespace lk

@@ -1,0 +1,50 @@
+#pragma once
+// Software painter of the headless backend, for screenshots in tests and scripts. Implements:
+// rectangles with anti-aliased rounded corners, the four fill methods, the named pictures
+// (platform/ui/pictures.h), particles as anti-aliased circles, text in a TrueType font
+// (centred, shrunk to fit a rectangle it is too wide for, kept inside it), straight-alpha
+// blending in command order, and PNG files. Not implemented: picture files (an unknown picture
+// name draws only the image's colour) and right-to-left or shaped scripts.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/scene.h"
+#include "platform/services/ads.h"
+#include "platform/ui/screen.h"
+
+namespace lk {
+
+// The font every painter uses, under the data folder.
+std::string font_path(const std::string& data_dir);
+
+class SoftPainter {
+public:
+    // The font is read when the first text is painted.
+    explicit SoftPainter(std::string font_path);
+    ~SoftPainter();
+    SoftPainter(const SoftPainter&) = delete;
+    SoftPainter& operator=(const SoftPainter&) = delete;
+
+    // Paints the list over opaque black into `rgba`: width x height pixels of 4 bytes, rows from
+    // the top. Everything that can be painted is; false, with the reason, when some text could
+    // not be (the font is missing or unreadable).
+    bool paint(const DrawList& list, std::vector<uint8_t>& rgba, std::string* error = nullptr);
+    bool write_png(const DrawList& list, const std::string& path, std::string* error = nullptr);
+
+private:
+    struct Font;
+    const Font* font(std::string* error);
+
+    std::string font_path_;
+    std::unique_ptr<Font> font_;
+    std::string font_error_;
+};
+
+// What the advertising service has on screen, added over a scene's draw list: once the banner
+// has loaded, a small "Test banner" label inside the object named AdsPanel (along the bottom
+// if there is none); while an interstitial is shown, a full-screen placeholder over everything.
+void add_ads_overlay(const AdsService& ads, const Scene* scene, DrawList& list);
+
+}  // namespace lk

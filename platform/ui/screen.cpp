@@ -1,0 +1,192 @@
+#include "platform/ui/screen.h"
+
+#include <algorithm>
+
+#include "platform/fx/effects.h"
+
+namespace lk {
+
+namespace {
+
+PixelRect child_rect(const PixelRect& parent, const SceneObject& o)
+{
+    PixelRect r{parent.x + o.rect.x * parent.w, parent.y + o.rect.y * parent.h, o.rect.w * parent.w,
+                o.rect.h * parent.h};
+    r.x += o.offset_x * parent.w;
+    r.y += o.offset_y * parent.h;
+    if (o.scale != 1.0f) {
+        const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+        r.w *= o.scale;
+        r.h *= o.scale;
+        r.x = cx - r.w / 2;
+        r.y = cy - r.h / 2;
+    }
+    return r;
+}
+
+Color times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+void draw(const SceneObject& o, const PixelRect& parent, float screen_h, DrawList& out)
+{
+    if (!o.active_self())
+        return;
+    const PixelRect r = child_rect(parent, o);
+    if (const Image* img = o.get<Image>(); img && img->enabled()) {
+        DrawCmd c;
+        c.rect = r;
+        c.color = img->color;
+        if (const Button* b = o.get<Button>())
+            c.color = times(c.color, b->pressable && b->enabled() ? b->tint : b->disabled_tint);
+        c.corner = img->corner * std::min(r.w, r.h);
+        c.fill_method = img->fill_method;
+        c.fill = img->fill;
+        c.picture = img->sprite.name;
+        out.cmds.push_back(std::move(c));
+    }
+    if (const Text* t = o.get<Text>(); t && t->enabled() && !t->text.empty()) {
+        DrawCmd c;
+        c.kind = DrawCmd::Kind::text;
+        c.rect = r;
+        c.color = t->color;
+        c.text = t->text;
+        c.text_px = t->size * r.h;
+        out.cmds.push_back(std::move(c));
+    }
+    for (const auto& comp : o.components())
+        if (const auto* fx = dynamic_cast<const ParticleEffect*>(comp.get()); fx && fx->enabled())
+            for (const Particle& p : fx->particles()) {
+                DrawCmd c;
+                c.kind = DrawCmd::Kind::particle;
+                const float size = fx->size * screen_h;
+                c.rect = {r.x + r.w / 2 + p.x * screen_h - size / 2, r.y + r.h / 2 + p.y * screen_h - size / 2, size, size};
+                c.color = p.color;
+                c.corner = size / 2;
+                out.cmds.push_back(std::move(c));
+            }
+    for (const auto& child : o.children())
+        draw(*child, r, screen_h, out);
+}
+
+// The last object drawn under the point that takes touches, searching children first.
+const SceneObject* hit_in(const SceneObject& o, const PixelRect& parent, float x, float y)
+{
+    if (!o.active_self())
+        return nullptr;
+    const PixelRect r = child_rect(parent, o);
+    for (size_t i = o.children().size(); i-- > 0;)
+        if (const SceneObject* h = hit_in(*o.children()[i], r, x, y))
+            return h;
+    const Image* img = o.get<Image>();
+    if (img && img->enabled() && img->raycast && r.contains(x, y))
+        return &o;
+    return nullptr;
+}
+
+bool has_enter_handler(const SceneObject& o)
+{
+    for (const auto& c : o.components())
+        if (const auto* b = dynamic_cast<const Behaviour*>(c.get()); b && b->enabled() && b->handles_pointer_enter())
+            return true;
+    return false;
+}
+
+}  // namespace
+
+PixelRect screen_rect(const SceneObject& object, float width, float height)
+{
+    PixelRect r{0, 0, width, height};
+    std::vector<const SceneObject*> chain;
+    for (const SceneObject* o = &object; o; o = o->parent())
+        chain.push_back(o);
+    for (size_t i = chain.size(); i-- > 0;)
+        r = child_rect(r, *chain[i]);
+    return r;
+}
+
+void build_draw_list(const Scene& scene, int width, int height, DrawList& out)
+{
+    out.width = width;
+    out.height = height;
+    out.cmds.clear();
+    const PixelRect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    for (const auto& root : scene.roots())
+        draw(*root, screen, static_cast<float>(height), out);
+}
+
+SceneObject* hit_test(const Scene& scene, float x, float y, float width, float height)
+{
+    const PixelRect screen{0, 0, width, height};
+    for (size_t i = scene.roots().size(); i-- > 0;)
+        if (const SceneObject* h = hit_in(*scene.roots()[i], screen, x, y))
+            return const_cast<SceneObject*>(h);
+    return nullptr;
+}
+
+SceneObject* PointerRouter::hit(float x, float y) const
+{
+    Scene* s = app_->scene();
+    return s ? hit_test(*s, x, y, width_, height_) : nullptr;
+}
+
+SceneObject* PointerRouter::enter_target(float x, float y) const
+{
+    for (SceneObject* o = hit(x, y); o; o = o->parent())
+        if (has_enter_handler(*o))
+            return o;
+    return nullptr;
+}
+
+Button* PointerRouter::button_target(float x, float y) const
+{
+    for (SceneObject* o = hit(x, y); o; o = o->parent())
+        if (Button* b = o->get<Button>())
+            return b;
+    return nullptr;
+}
+
+void PointerRouter::down(int64_t finger, float x, float y)
+{
+    Finger& f = fingers_[finger];
+    f = Finger{};
+    if (app_->touch_overlay()) {
+        f.swallowed = true;
+        return;
+    }
+    app_->start_pending();
+    f.pressed = button_target(x, y);
+    if (SceneObject* o = enter_target(x, y)) {
+        f.over = o;
+        app_->pointer_enter(*o);
+    }
+}
+
+void PointerRouter::move(int64_t finger, float x, float y)
+{
+    auto it = fingers_.find(finger);
+    if (it == fingers_.end() || it->second.swallowed)
+        return;
+    SceneObject* o = enter_target(x, y);
+    if (o == it->second.over.get())
+        return;
+    it->second.over = o;
+    if (o)
+        app_->pointer_enter(*o);
+}
+
+void PointerRouter::up(int64_t finger, float x, float y)
+{
+    auto it = fingers_.find(finger);
+    if (it == fingers_.end())
+        return;
+    const Finger f = it->second;
+    fingers_.erase(it);
+    if (f.swallowed)
+        return;
+    Button* pressed = f.pressed.get();
+    if (pressed && pressed == button_target(x, y))
+        pressed->click();
+}
+
+void PointerRouter::cancel(int64_t finger) { fingers_.erase(finger); }
+
+}  // namespace lk

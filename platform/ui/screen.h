@@ -1,0 +1,89 @@
+#pragma once
+// Where objects are on a screen of a given size, what a touch at a point lands on, and the
+// flat list of draw commands each backend paints its own way.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/app.h"
+#include "platform/core/scene.h"
+#include "platform/ui/widgets.h"
+
+namespace lk {
+
+struct PixelRect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+};
+
+// The object's rectangle in pixels: its fractions of the parent's rectangle, then its
+// animated offset (in fractions of the parent) and scale (about its centre).
+PixelRect screen_rect(const SceneObject& object, float width, float height);
+
+struct DrawCmd {
+    enum class Kind { rect, text, particle } kind = Kind::rect;
+    PixelRect rect;
+    Color color;
+    float corner = 0;  // radius in pixels
+    FillMethod fill_method = FillMethod::none;
+    float fill = 1;
+    std::string picture;  // rect: a picture drawn over the colour, by name
+    std::string text;     // text: the string, centred in rect
+    float text_px = 0;    // text: glyph height in pixels
+};
+
+struct DrawList {
+    int width = 0, height = 0;
+    std::vector<DrawCmd> cmds;
+};
+
+// Parents before children, in child order, so later commands paint over earlier ones. A
+// button's tint (pressable and enabled, or not) multiplies its image's colour here and is
+// never written into the image.
+void build_draw_list(const Scene& scene, int width, int height, DrawList& out);
+
+// The topmost object under a point that takes touches: an active object with an enabled
+// image. Images with "raycast" off (covers, backgrounds that must not swallow touches)
+// are passed over.
+SceneObject* hit_test(const Scene& scene, float x, float y, float width, float height);
+
+// Turns fingers into the app's pointer events. Each finger is tracked from landing to
+// lifting: landing on an object, or sliding onto another, fires its pointer-enter once per
+// change; lifting over the same button it landed on clicks it. A cancelled touch ends
+// without a click. While a full-screen overlay is up, a landing finger goes to it.
+class PointerRouter {
+public:
+    explicit PointerRouter(App& app) : app_(&app) {}
+    void set_screen(float width, float height)
+    {
+        width_ = width;
+        height_ = height;
+    }
+
+    void down(int64_t finger, float x, float y);
+    void move(int64_t finger, float x, float y);
+    void up(int64_t finger, float x, float y);
+    void cancel(int64_t finger);
+    void cancel_all() { fingers_.clear(); }
+    size_t fingers() const { return fingers_.size(); }
+
+    // What a touch at the point reaches: the nearest object, from the one hit up through
+    // its parents, with a pointer-enter handler, and with a button.
+    SceneObject* enter_target(float x, float y) const;
+    Button* button_target(float x, float y) const;
+
+private:
+    struct Finger {
+        Weak<SceneObject> over;
+        Weak<Button> pressed;
+        bool swallowed = false;  // landed on an overlay
+    };
+    SceneObject* hit(float x, float y) const;
+
+    App* app_;
+    float width_ = 1, height_ = 1;
+    std::unordered_map<int64_t, Finger> fingers_;
+};
+
+}  // namespace lk

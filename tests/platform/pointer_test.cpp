@@ -1,0 +1,133 @@
+// Fingers on the screen: every finger tracked on its own, a pointer-enter each time a
+// finger's object changes, clicks on release over the same button.
+#include "app/playing/pad.h"
+#include "platform/audio/audio_player.h"
+#include "platform/ui/screen.h"
+#include "support/fixture.h"
+
+namespace lk::test {
+namespace {
+
+std::string key(const std::string& name, float x)
+{
+    return R"({"name": ")" + name + R"(", "rect": [)" + std::to_string(x) +
+           R"(, 0.5, 0.25, 0.5], "components": [{"kind": "AudioPlayer", "clip": "t/1.wav"}, {"kind": "Image"}, {"kind": "Pad"}],
+             "children": [{"name": "Label", "rect": [0, 0.5, 1, 0.5], "components": [{"kind": "Image"}]}]})";
+}
+
+// A 400 x 200 screen: three keys along the bottom half, a button with a label on top left,
+// and a cover over everything that must not take touches.
+class PointerTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        scene(R"({"scene": "S", "objects": [)" + key("A", 0) + "," + key("B", 0.25f) + "," + key("C", 0.5f) + R"(,
+            {"name": "Go", "rect": [0, 0, 0.25, 0.5], "components": [{"kind": "Image"}, {"kind": "Button"}],
+             "children": [{"name": "Label", "rect": [0.1, 0.1, 0.8, 0.8], "components": [{"kind": "Image"}, {"kind": "Text", "text": "Go"}]}]},
+            {"name": "Cover", "rect": [0, 0, 1, 1], "components": [{"kind": "Image", "color": [0, 0, 0, 0], "raycast": false}]}]})");
+        start();
+        router = std::make_unique<PointerRouter>(*app);
+        router->set_screen(400, 200);
+        get<Button>("Go").on_click.listen([this] { ++clicks; });
+    }
+    uint64_t starts(const char* k) { return get<AudioPlayer>(k).starts(); }
+    std::unique_ptr<PointerRouter> router;
+    int clicks = 0;
+};
+
+TEST_F(PointerTest, ASlideEntersEachKeyOnceAsTheFingerReachesIt)
+{
+    router->down(1, 10, 120);
+    for (float x = 10; x < 290; x += 7)
+        router->move(1, x, x < 150 ? 180 : 130);  // across A, B, C, also over B's label
+    EXPECT_EQ(starts("A"), 1u);
+    EXPECT_EQ(starts("B"), 1u);
+    EXPECT_EQ(starts("C"), 1u);
+    router->move(1, 10, 150);  // back onto A
+    EXPECT_EQ(starts("A"), 2u);
+    router->up(1, 10, 150);
+    EXPECT_EQ(router->fingers(), 0u);
+}
+
+TEST_F(PointerTest, EveryFingerIsTrackedOnItsOwn)
+{
+    router->down(1, 50, 150);   // holds A
+    router->down(2, 150, 150);  // lands on B, slides to C
+    router->move(2, 250, 150);
+    router->move(1, 60, 160);   // still on A: nothing new
+    router->down(3, 60, 120);   // a third finger on A sounds it again
+    EXPECT_EQ(starts("A"), 2u);
+    EXPECT_EQ(starts("B"), 1u);
+    EXPECT_EQ(starts("C"), 1u);
+    router->up(1, 60, 160);
+    router->cancel(2);
+    router->move(2, 150, 150);  // a cancelled finger does nothing more
+    EXPECT_EQ(starts("B"), 1u);
+    EXPECT_EQ(router->fingers(), 1u);
+}
+
+TEST_F(PointerTest, AButtonClicksOnReleaseOverItselfOnly)
+{
+    struct Case {
+        float up_x, up_y;
+        bool cancelled;
+        int clicks;
+    };
+    const Case cases[] = {
+        {50, 50, false, 1},   // on its label: the touch reaches the button
+        {30, 10, false, 1},   // on the button itself
+        {150, 150, false, 0}, // released over a key
+        {50, 50, true, 0},    // cancelled
+    };
+    for (const Case& c : cases) {
+        clicks = 0;
+        router->down(7, 50, 50);
+        if (c.cancelled)
+            router->cancel(7);
+        else
+            router->up(7, c.up_x, c.up_y);
+        EXPECT_EQ(clicks, c.clicks) << c.up_x << "," << c.up_y;
+    }
+    get<Button>("Go").pressable = false;
+    router->down(7, 50, 50);
+    router->up(7, 50, 50);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(PointerTest, AnOverlayTakesTheLandingFingerAndCloses)
+{
+    bool closed = false;
+    app->set_overlay([&] {
+        closed = true;
+        app->clear_overlay();
+    });
+    router->down(1, 150, 150);
+    router->move(1, 250, 150);
+    router->up(1, 250, 150);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(starts("B"), 0u);
+    EXPECT_EQ(starts("C"), 0u);
+    router->down(1, 150, 150);
+    EXPECT_EQ(starts("B"), 1u);
+}
+
+TEST_F(PointerTest, TheDrawListTintsButtonsWithoutTouchingTheirImages)
+{
+    auto& img = get<Image>("Go");
+    img.color = {1, 0.5f, 0.5f, 1};
+    auto& b = get<Button>("Go");
+    b.disabled_tint = {0.5f, 0.5f, 0.5f, 1};
+    b.pressable = false;
+    DrawList list;
+    build_draw_list(*app->scene(), 400, 200, list);
+    const auto it = std::find_if(list.cmds.begin(), list.cmds.end(), [](const DrawCmd& c) {
+        return c.kind == DrawCmd::Kind::rect && c.rect.x == 0 && c.rect.y == 0 && c.rect.w == 100;
+    });
+    ASSERT_NE(it, list.cmds.end());
+    EXPECT_EQ(it->color, (Color{0.5f, 0.25f, 0.25f, 1}));
+    EXPECT_EQ(img.color, (Color{1, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(list.cmds.back().kind, DrawCmd::Kind::rect);  // the cover, painted last
+}
+
+}  // namespace
+}  // namespace lk::test
