@@ -2,6 +2,7 @@
 
 #include "app/register.h"
 #include "platform/backends/headless/painter.h"
+#include "platform/services/ads_overlay.h"
 
 namespace lk {
 

@@ -26,21 +26,78 @@ PixelRect child_rect(const PixelRect& parent, const SceneObject& o)
 
 Color times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
+bool sibling_not_pressable(const SceneObject& o)
+{
+    if (!o.parent())
+        return false;
+    for (const auto& sib : o.parent()->children())
+        if (const Button* b = sib->get<Button>(); b && !b->pressable)
+            return true;
+    return false;
+}
+
 void draw(const SceneObject& o, const PixelRect& parent, float screen_h, DrawList& out)
 {
     if (!o.active_self())
         return;
     const PixelRect r = child_rect(parent, o);
     if (const Image* img = o.get<Image>(); img && img->enabled()) {
+        if (const Button* b = o.get<Button>(); b && b->pressable && b->enabled() && sibling_not_pressable(o)) {
+            // Among buttons of which some cannot be pressed (a lesson), the ones that can glow.
+            DrawCmd glow;
+            const float g = std::min(r.w, r.h) * 0.1f;
+            glow.rect = {r.x - g, r.y - g, r.w + 2 * g, r.h + 2 * g};
+            glow.color = {1, 0.8f, 0.1f, 1};
+            glow.corner = img->corner * std::min(r.w, r.h) + g;
+            out.cmds.push_back(std::move(glow));
+        }
         DrawCmd c;
         c.rect = r;
         c.color = img->color;
         if (const Button* b = o.get<Button>())
             c.color = times(c.color, b->pressable && b->enabled() ? b->tint : b->disabled_tint);
         c.corner = img->corner * std::min(r.w, r.h);
+        if (img->fill_method != FillMethod::none && img->fill < 1) {
+            // The part not yet filled shows the same colour faded towards white, so a key
+            // that has just been struck is still a whole key.
+            DrawCmd under = c;
+            under.color = {c.color.r + (1 - c.color.r) * 0.6f, c.color.g + (1 - c.color.g) * 0.6f,
+                           c.color.b + (1 - c.color.b) * 0.6f, c.color.a};
+            out.cmds.push_back(std::move(under));
+        }
         c.fill_method = img->fill_method;
         c.fill = img->fill;
         c.picture = img->sprite.name;
+        out.cmds.push_back(std::move(c));
+    }
+    if (const Slider* s = o.get<Slider>(); s && s->enabled() && s->max > s->min) {
+        // The part up to the value, and a round knob at it.
+        const float u = std::clamp((s->value() - s->min) / (s->max - s->min), 0.0f, 1.0f);
+        DrawCmd fill;
+        fill.rect = {r.x, r.y, r.w * u, r.h};
+        fill.color = {0.36f, 0.62f, 0.95f, 1};
+        fill.corner = r.h / 2;
+        DrawCmd knob;
+        const float d = r.h * 1.5f;
+        knob.rect = {r.x + r.w * u - d / 2, r.y + r.h / 2 - d / 2, d, d};
+        knob.color = {1, 1, 1, 1};
+        knob.corner = d / 2;
+        DrawCmd ring = knob;
+        ring.rect = {knob.rect.x - d * 0.08f, knob.rect.y - d * 0.08f, d * 1.16f, d * 1.16f};
+        ring.corner = ring.rect.w / 2;
+        ring.color = {0.25f, 0.45f, 0.8f, 1};
+        out.cmds.push_back(fill);
+        out.cmds.push_back(ring);
+        out.cmds.push_back(knob);
+    }
+    if (const Dropdown* d = o.get<Dropdown>(); d && d->enabled() && d->selected() >= 0 &&
+                                                 static_cast<size_t>(d->selected()) < d->options.size()) {
+        DrawCmd c;
+        c.kind = DrawCmd::Kind::text;
+        c.rect = {r.x + r.w * 0.06f, r.y, r.w * 0.88f, r.h};
+        c.color = {0.2f, 0.2f, 0.3f, 1};
+        c.text = d->options[static_cast<size_t>(d->selected())];
+        c.text_px = r.h * 0.36f;
         out.cmds.push_back(std::move(c));
     }
     if (const Text* t = o.get<Text>(); t && t->enabled() && !t->text.empty()) {
@@ -153,6 +210,12 @@ void PointerRouter::down(int64_t finger, float x, float y)
         return;
     }
     app_->start_pending();
+    for (SceneObject* o = hit(x, y); o; o = o->parent())
+        if (Slider* s = o->get<Slider>(); s && s->enabled()) {
+            f.slider = s;
+            slide_to(*s, x);
+            return;
+        }
     f.pressed = button_target(x, y);
     if (SceneObject* o = enter_target(x, y)) {
         f.over = o;
@@ -165,6 +228,10 @@ void PointerRouter::move(int64_t finger, float x, float y)
     auto it = fingers_.find(finger);
     if (it == fingers_.end() || it->second.swallowed)
         return;
+    if (Slider* s = it->second.slider.get()) {
+        slide_to(*s, x);
+        return;
+    }
     SceneObject* o = enter_target(x, y);
     if (o == it->second.over.get())
         return;
@@ -188,5 +255,12 @@ void PointerRouter::up(int64_t finger, float x, float y)
 }
 
 void PointerRouter::cancel(int64_t finger) { fingers_.erase(finger); }
+
+void PointerRouter::slide_to(Slider& slider, float x) const
+{
+    const PixelRect r = screen_rect(slider.object(), width_, height_);
+    const float u = r.w > 0 ? std::clamp((x - r.x) / r.w, 0.0f, 1.0f) : 0.0f;
+    slider.set_value(slider.min + u * (slider.max - slider.min));
+}
 
 }  // namespace lk

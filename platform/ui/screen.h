@@ -77,9 +77,11 @@ private:
     struct Finger {
         Weak<SceneObject> over;
         Weak<Button> pressed;
+        Weak<Slider> slider;  // landed on a slider: the finger moves its value
         bool swallowed = false;  // landed on an overlay
     };
     SceneObject* hit(float x, float y) const;
+    void slide_to(Slider& slider, float x) const;
 
     App* app_;
     float width_ = 1, height_ = 1;

@@ -1,6 +1,7 @@
 // The software painter: what each draw command covers, how colours blend, text and pictures
 // keeping to their rectangles, PNG files, and the driver's `shot` of a shipped scene.
 #include "platform/backends/headless/painter.h"
+#include "platform/services/ads_overlay.h"
 
 #include <unistd.h>
 

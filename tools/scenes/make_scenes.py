@@ -29,7 +29,7 @@ def clip(inst, key):
     return f"instruments/{inst}/{key}.ogg"
 
 
-def label(text, color=(1, 1, 1, 1), size=0.6, rect=(0.05, 0.15, 0.9, 0.7), name="Label", enabled=True):
+def label(text, color=(1, 1, 1, 1), size=0.6, rect=(0.1, 0.15, 0.8, 0.7), name="Label", enabled=True):
     t = {"kind": "Text", "text": text, "color": list(color), "size": size}
     if not enabled:
         t["enabled"] = False
@@ -78,7 +78,8 @@ def keyboard(lesson=False):
         o = {"name": k, "rect": rect, "components": comps}
         if lesson:
             # In a lesson only the next note's key is pressable; its click moves the lesson on.
-            comps.append({"kind": "Button", "on_click": [call("Lesson", "DropList.cal")]})
+            comps.append({"kind": "Button", "disabled_tint": [0.62, 0.62, 0.68, 1],
+                          "on_click": [call("Lesson", "DropList.cal")]})
             o["children"] = note_labels(k, black)
         return o
 
@@ -107,7 +108,7 @@ def loop_pads():
             {"kind": "AudioPlayer", "clip": f"loops/{file}.ogg"},
             {"kind": "Image", "color": up, "fill_method": "radial", "corner": 0.5},
             {"kind": "Pad", "Loop": True, "GruoupNo": group, "UpColor": up, "DownColor": colors[i]}],
-            "children": [label(name, color=(0.2, 0.2, 0.3, 1), size=0.3, rect=(0, 0.35, 1, 0.3))]})
+            "children": [label(name, color=(0.2, 0.2, 0.3, 1), size=0.8, rect=(0.08, 0.38, 0.84, 0.24))]})
     return [{"name": "LoopPads", "rect": [0.01, 0.17, 0.5, 0.19],
              "comment": "Pads of one group number silence each other; 0 is no group.", "children": pads},
             {"name": "Backing", "rect": [0, 0, 0, 0],
@@ -125,16 +126,16 @@ def lesson_controls():
     for i, k in enumerate(DECLARED):
         sheet[f"do{i + 3}"] = f"Keyboard/{k}/DoReMi"
     return [{"name": "LessonBar", "rect": [0.01, 0.17, 0.58, 0.17], "children": [
-        {"name": "SongList", "rect": [0, 0.1, 0.4, 0.8], "components": [
+        {"name": "SongList", "rect": [0, 0.1, 0.36, 0.8], "components": [
             {"kind": "Image", "color": [1, 1, 1, 1], "corner": 0.3},
             {"kind": "Dropdown", "on_change": [call("Lesson", "DropList.Dropdown_IndexChanged")]}]},
-        button("PreviewButton", [0.42, 0.1, 0.1, 0.8], blue, "<", [call("Lesson", "DropList.Preview")]),
-        button("PlaySongButton", [0.53, 0.1, 0.14, 0.8], green, "Play", [call("Lesson", "DropList.Play")]),
-        button("NextButton", [0.68, 0.1, 0.1, 0.8], blue, ">", [call("Lesson", "DropList.Next")]),
-        button("EraserButton", [0.79, 0.1, 0.1, 0.8], grey, "Free", [call("Lesson", "DropList.Eraser")]),
-        button("LettersButton", [0.9, 0.1, 0.1, 0.38], [0.98, 0.6, 0.2, 1], "C D E",
+        button("PreviewButton", [0.37, 0.1, 0.08, 0.8], blue, "<", [call("Lesson", "DropList.Preview")]),
+        button("PlaySongButton", [0.46, 0.1, 0.13, 0.8], green, "Play", [call("Lesson", "DropList.Play")]),
+        button("NextButton", [0.6, 0.1, 0.08, 0.8], blue, ">", [call("Lesson", "DropList.Next")]),
+        button("EraserButton", [0.69, 0.1, 0.1, 0.8], grey, "Free", [call("Lesson", "DropList.Eraser")]),
+        button("LettersButton", [0.8, 0.1, 0.095, 0.8], [0.98, 0.6, 0.2, 1], "C D E",
                [call("Lesson", "noteeraser.NoteWrite")]),
-        button("DoReMiButton", [0.9, 0.52, 0.1, 0.38], [0.98, 0.6, 0.2, 1], "Do Re",
+        button("DoReMiButton", [0.905, 0.1, 0.095, 0.8], [0.98, 0.6, 0.2, 1], "Do Re",
                [call("Lesson", "noteeraser.NoteEraser")]),
     ]},
         {"name": "Lesson", "rect": [0, 0, 0, 0], "components": [
@@ -191,25 +192,25 @@ def bells(rect):
 
 
 def decorations(rect):
-    def sparkle(name, sound, color):
+    def sparkle(name, sound, color, picture):
         return {"name": name, "components": [
-            {"kind": "Image", "color": color, "corner": 0.5},
+            {"kind": "Image", "color": color, "corner": 0.5, "sprite": picture},
             {"kind": "AudioPlayer", "clip": f"fx/{sound}.ogg", "volume": 0.8},
             {"kind": "ParticleEffect", "color": color, "burst": 14},
             {"kind": "sound_click"}],
             "children": [{"name": "Glitter", "components": [
                 {"kind": "ParticleEffect", "color": [1, 1, 1, 1], "burst": 8, "speed": 0.15}]}]}
 
-    def bouncer(name, color, prop, frm, to):
+    def bouncer(name, color, prop, frm, to, picture):
         return {"name": name, "components": [
-            {"kind": "Image", "color": color, "corner": 0.5},
+            {"kind": "Image", "color": color, "corner": 0.5, "sprite": picture},
             {"kind": "Animation", "clip": "Wiggle", "animations": [
                 {"name": "Wiggle", "length": 0.45, "tracks": [{"property": prop, "from": frm, "to": to}]}]},
             {"kind": "anim"}]}
 
-    items = [sparkle("Star", "sparkle", [1, 0.82, 0.2, 1]), sparkle("Drum", "pop", [0.95, 0.4, 0.5, 1]),
-             bouncer("Sun", [1, 0.65, 0.2, 1], "scale", 1.3, 1.0),
-             bouncer("Balloon", [0.45, 0.7, 1, 1], "offset_y", -0.25, 0.0)]
+    items = [sparkle("Star", "sparkle", [1, 0.82, 0.2, 1], "star"), sparkle("Drum", "pop", [0.95, 0.4, 0.5, 1], "drum"),
+             bouncer("Sun", [1, 0.65, 0.2, 1], "scale", 1.3, 1.0, "sun"),
+             bouncer("Balloon", [0.45, 0.7, 1, 1], "offset_y", -0.25, 0.0, "balloon")]
     n = len(items)
     for i, it in enumerate(items):
         it["rect"] = [i / n + 0.03, 0.1, 1 / n - 0.06, 0.8]
@@ -239,26 +240,27 @@ def scene(name, mode_button, extra, lesson=False):
     ] + extra + [
         chains(),
         keyboard(lesson),
-        {"name": "Record_2", "active": False, "rect": [0.53, 0.345, 0.02, 0.03],
+        {"name": "Record_2", "active": False, "rect": [0.535, 0.34, 0.016, 0.03],
          "comment": "Shown from the first recorded press: a red dot that says a take exists.",
          "components": [{"kind": "Image", "color": [0.92, 0.2, 0.25, 1], "corner": 0.5}]},
-        {"name": "Record_3", "active": False, "rect": [0.56, 0.345, 0.2, 0.03],
-         "components": [{"kind": "Text", "text": "Your tune is saved!", "color": [0.55, 0.15, 0.2, 1],
-                         "size": 0.7}]},
+        {"name": "Record_3", "active": False, "rect": [0.555, 0.335, 0.12, 0.04],
+         "components": [{"kind": "Text", "text": "My tune", "color": [0.55, 0.15, 0.2, 1], "size": 0.8}]},
         {"name": "AdsPanel", "rect": [0, 0.9, 1, 0.1],
          "components": [{"kind": "Image", "color": [0.85, 0.85, 0.85, 1]}, {"kind": "AdsAdapter"}]},
-        {"name": "ModePanel", "rect": [0.2, 0.18, 0.6, 0.64],
-         "components": [{"kind": "Image", "color": [1, 1, 1, 0.97], "corner": 0.08, "enabled": False}],
+        {"name": "ModePanel", "rect": [0, 0, 1, 1],
+         "comment": "Dims the whole screen behind two big mode tiles, so nothing else is touched.",
+         "components": [{"kind": "Image", "color": [0.1, 0.1, 0.2, 0.6], "enabled": False}],
          "children": [
-             {"name": "ExitButton", "rect": [0.86, 0.04, 0.1, 0.15],
-              "components": [{"kind": "Image", "color": [0.9, 0.35, 0.35, 1], "corner": 0.5, "enabled": False},
+             {"name": "ExitButton", "rect": [0.86, 0.2, 0.08, 0.13],
+              "components": [{"kind": "Image", "color": [0.9, 0.35, 0.35, 1], "corner": 0.5, "enabled": False,
+                              "sprite": "close"},
                              {"kind": "Button", "on_click": [call("Shell", "Game.SetActiveFalse")]}]},
-             {"name": "PuzzleButton", "rect": [0.08, 0.3, 0.38, 0.5],
+             {"name": "PuzzleButton", "rect": [0.14, 0.3, 0.34, 0.42],
               "components": [{"kind": "Image", "color": [0.36, 0.62, 0.95, 1], "corner": 0.2, "enabled": False},
                              {"kind": "Button", "on_click": [call("Shell", "Menu.Song")]}],
               "children": [label("Songs", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="PuzzleText",
                                  enabled=False)]},
-             {"name": "RealPianoButton", "rect": [0.54, 0.3, 0.38, 0.5],
+             {"name": "RealPianoButton", "rect": [0.52, 0.3, 0.34, 0.42],
               "components": [{"kind": "Image", "color": [0.98, 0.6, 0.2, 1], "corner": 0.2, "enabled": False},
                              {"kind": "Button", "on_click": [call("Shell", "Menu.Record")]}],
               "children": [label("Free play", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="RealPianoText",

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/services/ads_overlay.h"
+#include "platform/ui/pictures.h"
 #include "platform/ui/screen.h"
 
 namespace lk {
@@ -190,7 +192,44 @@ struct SdlBackend::Impl {
             picture(c);
     }
 
-    void picture(const DrawCmd&) {}
+    void picture(const DrawCmd& c)
+    {
+        const std::vector<Shape>* shapes = picture_shapes(c.picture);
+        if (!shapes)
+            return;
+        const PixelRect a = picture_area(c.rect);
+        auto at = [&](float x, float y) { return SDL_FPoint{a.x + x * a.w, a.y + y * a.h}; };
+        for (const Shape& sh : *shapes) {
+            const SDL_Color col = to_sdl(ink_color(sh.ink, c.color));
+            if (sh.kind == Shape::Kind::polygon) {
+                // Our polygons are star-shaped about their centre, so a fan from it fills them.
+                std::vector<SDL_FPoint> ring;
+                float cx = 0, cy = 0;
+                for (const Point& p : sh.points) {
+                    ring.push_back(at(p.x, p.y));
+                    cx += ring.back().x;
+                    cy += ring.back().y;
+                }
+                if (ring.empty())
+                    continue;
+                ring.push_back(ring.front());
+                fan(cx / static_cast<float>(sh.points.size()), cy / static_cast<float>(sh.points.size()), ring, col);
+            } else {
+                const SDL_FPoint p0 = at(sh.x, sh.y);
+                const PixelRect box{p0.x, p0.y, sh.w * a.w, sh.h * a.h};
+                if (sh.kind == Shape::Kind::circle) {
+                    std::vector<SDL_FPoint> ring;
+                    for (int i = 0; i <= 32; ++i) {
+                        const float t = 2 * static_cast<float>(M_PI) * i / 32;
+                        ring.push_back({box.x + box.w / 2 + box.w / 2 * std::cos(t), box.y + box.h / 2 + box.h / 2 * std::sin(t)});
+                    }
+                    fan(box.x + box.w / 2, box.y + box.h / 2, ring, col);
+                } else {
+                    fan(box.x + box.w / 2, box.y + box.h / 2, rounded(box, sh.radius * std::min(a.w, a.h), true), col);
+                }
+            }
+        }
+    }
 
     void text(const DrawCmd& c)
     {
@@ -310,7 +349,6 @@ bool SdlBackend::open_audio(AudioEngine& engine, uint32_t buffer_frames, std::st
 
 void SdlBackend::run(App& app, const AdsService* ads)
 {
-    (void)ads;
     Impl& im = *impl_;
     PointerRouter router(app);
     SDL_ShowWindow(im.window);
@@ -425,6 +463,8 @@ void SdlBackend::run(App& app, const AdsService* ads)
         app.frame(now);
         if (Scene* s = app.scene())
             build_draw_list(*s, im.out_w, im.out_h, im.list);
+        if (ads)
+            add_ads_overlay(*ads, app.scene(), im.list);
         im.paint();
     }
 }
