@@ -46,6 +46,8 @@ std::string render_credits(const Credits& c)
     o << "## Demo tunes\n\n" << c.demos_intro << "\n\n";
     table(o, c.demos);
 
+    o << "The fonts have credits of their own, in `fonts/CREDITS.md`.\n\n";
+
     o << "## FluidR3_GM soundfont\n\n"
          "Author: Frank Wen, with the contributors named below. Released under the MIT licence.\n"
          "Packaged for Debian as `fluid-soundfont-gm`; its copyright file, reproduced as the licence\n"
