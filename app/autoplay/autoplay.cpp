@@ -190,36 +190,9 @@ void AutoPlay::describe(TypeBuilder<AutoPlay>& b)
             return "";
         })
         .class_field("locked", [](App& app) { return Json(app.shared<AutoPlayShared>().locked); })
-        .class_field(
-            "currentAuto",
-            [](App& app) {
-                AutoPlay* c = app.shared<AutoPlayShared>().currentAuto.get();
-                return c ? Json(c->object().path()) : Json(nullptr);
-            },
-            [](App& app) -> SceneObject* {
-                AutoPlay* c = app.shared<AutoPlayShared>().currentAuto.get();
-                return c ? &c->object() : nullptr;
-            })
-        .class_field(
-            "btnAutoPlay",
-            [](App& app) {
-                Button* c = app.shared<AutoPlayShared>().btnAutoPlay.get();
-                return c ? Json(c->object().path()) : Json(nullptr);
-            },
-            [](App& app) -> SceneObject* {
-                Button* c = app.shared<AutoPlayShared>().btnAutoPlay.get();
-                return c ? &c->object() : nullptr;
-            })
-        .class_field(
-            "btnAutoStop",
-            [](App& app) {
-                Button* c = app.shared<AutoPlayShared>().btnAutoStop.get();
-                return c ? Json(c->object().path()) : Json(nullptr);
-            },
-            [](App& app) -> SceneObject* {
-                Button* c = app.shared<AutoPlayShared>().btnAutoStop.get();
-                return c ? &c->object() : nullptr;
-            });
+        .class_ref("currentAuto", [](App& app) -> Component* { return app.shared<AutoPlayShared>().currentAuto.get(); })
+        .class_ref("btnAutoPlay", [](App& app) -> Component* { return app.shared<AutoPlayShared>().btnAutoPlay.get(); })
+        .class_ref("btnAutoStop", [](App& app) -> Component* { return app.shared<AutoPlayShared>().btnAutoStop.get(); });
 }
 
 // Waits a second, then sounds the object at the shared position and moves the row on.

@@ -122,16 +122,7 @@ void Pad::describe(TypeBuilder<Pad>& b)
         .op("Record", &Pad::Record)
         .class_field("LoopMusicCount", [](App& a) { return Json(a.shared<Shared>().LoopMusicCount); })
         .class_field("playback_kilit", [](App& a) { return Json(a.shared<Shared>().playback_kilit); })
-        .class_field(
-            "playbackSource",
-            [](App& a) {
-                AudioPlayer* p = a.shared<Shared>().playbackSource.get();
-                return p ? Json(p->object().path()) : Json(nullptr);
-            },
-            [](App& a) -> SceneObject* {
-                AudioPlayer* p = a.shared<Shared>().playbackSource.get();
-                return p ? &p->object() : nullptr;
-            });
+        .class_ref("playbackSource", [](App& a) -> Component* { return a.shared<Shared>().playbackSource.get(); });
 }
 
 void BackingTrack::start() { app().shared<Pad::Shared>().playbackSource = &object().require<AudioPlayer>(); }

@@ -373,6 +373,21 @@ public:
         info_->class_fields.push_back({std::move(name), std::move(read), std::move(target)});
         return *this;
     }
+    // A class-wide reference to a component: read as its object's path, or null once ended.
+    TypeBuilder& class_ref(std::string name, std::function<Component*(App&)> get)
+    {
+        auto target = [get](App& a) -> SceneObject* {
+            Component* c = get(a);
+            return c ? &c->object() : nullptr;
+        };
+        return class_field(
+            std::move(name),
+            [target](App& a) {
+                SceneObject* o = target(a);
+                return o ? Json(o->path()) : Json(nullptr);
+            },
+            target);
+    }
 
 private:
     template <class M>

@@ -54,7 +54,16 @@ private:
 // t/2.wav (silent, 8 kHz mono, of those lengths in seconds).
 inline std::string test_assets()
 {
-    static const std::string dir = [] {
+    // Removed when the test process ends.
+    struct Folder {
+        std::string path;
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder{[] {
         // One folder per process: CTest runs test processes side by side.
         const std::string d = ::testing::TempDir() + "/lk_test_assets_" + std::to_string(::getpid());
         std::filesystem::create_directories(d + "/t");
@@ -62,8 +71,8 @@ inline std::string test_assets()
             write_wav(d + "/t/" + len + ".wav", std::vector<int16_t>(static_cast<size_t>(std::stod(len) * 8000), 0),
                       8000, 1);
         return d;
-    }();
-    return dir;
+    }()};
+    return folder.path;
 }
 
 // An app over test scenes with a 60 fps virtual clock, silent (positions follow the clock).
