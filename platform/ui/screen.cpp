@@ -216,6 +216,11 @@ void PointerRouter::down(int64_t finger, float x, float y)
             slide_to(*s, x);
             return;
         }
+    for (SceneObject* o = hit(x, y); o; o = o->parent())
+        if (Dropdown* d = o->get<Dropdown>(); d && d->enabled()) {
+            f.dropdown = d;
+            return;
+        }
     f.pressed = button_target(x, y);
     if (SceneObject* o = enter_target(x, y)) {
         f.over = o;
@@ -249,6 +254,12 @@ void PointerRouter::up(int64_t finger, float x, float y)
     fingers_.erase(it);
     if (f.swallowed)
         return;
+    if (Dropdown* d = f.dropdown.get()) {
+        const PixelRect r = screen_rect(d->object(), width_, height_);
+        if (r.contains(x, y) && !d->options.empty())
+            d->set_selected((d->selected() + 1) % static_cast<int32_t>(d->options.size()));
+        return;
+    }
     Button* pressed = f.pressed.get();
     if (pressed && pressed == button_target(x, y))
         pressed->click();

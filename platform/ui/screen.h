@@ -51,7 +51,9 @@ SceneObject* hit_test(const Scene& scene, float x, float y, float width, float h
 // Turns fingers into the app's pointer events. Each finger is tracked from landing to
 // lifting: landing on an object, or sliding onto another, fires its pointer-enter once per
 // change; lifting over the same button it landed on clicks it. A cancelled touch ends
-// without a click. While a full-screen overlay is up, a landing finger goes to it.
+// without a click. A finger on a slider moves it; a tap on a dropdown picks the option after
+// the selected one (round to the first). While a full-screen overlay is up, a landing finger
+// goes to it.
 class PointerRouter {
 public:
     explicit PointerRouter(App& app) : app_(&app) {}
@@ -78,6 +80,7 @@ private:
         Weak<SceneObject> over;
         Weak<Button> pressed;
         Weak<Slider> slider;  // landed on a slider: the finger moves its value
+        Weak<Dropdown> dropdown;  // landed on a dropdown: a tap picks its next option
         bool swallowed = false;  // landed on an overlay
     };
     SceneObject* hit(float x, float y) const;

@@ -94,6 +94,31 @@ TEST_F(PointerTest, AButtonClicksOnReleaseOverItselfOnly)
     EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(PointerTest, SlidersFollowTheFingerAndDropdownsStepOnATap)
+{
+    scene(R"({"scene": "T", "objects": [
+        {"name": "Volume", "rect": [0, 0, 0.5, 0.2], "components": [{"kind": "Image"}, {"kind": "Slider", "value": 0.8}]},
+        {"name": "Songs", "rect": [0.5, 0, 0.5, 0.2], "components": [{"kind": "Image"}, {"kind": "Dropdown", "options": ["a", "b", "c"], "selected": 2}]}]})");
+    app->request_load("T");
+    frames(1);
+    std::vector<float> values;
+    get<Slider>("Volume").on_change.listen([&](float v) { values.push_back(v); });
+    router->down(1, 50, 20);    // a quarter of the way along
+    router->move(1, 500, 20);   // past the end: clamped
+    router->up(1, 500, 20);
+    EXPECT_EQ(values, (std::vector<float>{0.25f, 1.0f}));
+
+    std::vector<int32_t> picked;
+    get<Dropdown>("Songs").on_change.listen([&](int32_t i) { picked.push_back(i); });
+    router->down(2, 300, 20);
+    router->up(2, 300, 20);     // round to the first
+    router->down(2, 300, 20);
+    router->up(2, 300, 100);    // lifted elsewhere: nothing
+    router->down(2, 300, 20);
+    router->up(2, 310, 25);
+    EXPECT_EQ(picked, (std::vector<int32_t>{0, 1}));
+}
+
 TEST_F(PointerTest, AnOverlayTakesTheLandingFingerAndCloses)
 {
     bool closed = false;
