@@ -383,6 +383,13 @@ void SdlBackend::run(App& app, const AdsService* ads)
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
                 update_size();
+            // Fingers and a held mouse button end cleanly when the window loses them.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_LEAVE) {
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    router.cancel_all();
+                mouse_down = false;
+                router.cancel(kMouseFinger);
+            }
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
