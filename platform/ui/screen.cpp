@@ -205,6 +205,8 @@ void PointerRouter::down(int64_t finger, float x, float y)
 {
     Finger& f = fingers_[finger];
     f = Finger{};
+    for (auto& [id, other] : fingers_)
+        other.crowd = std::max(other.crowd, fingers_.size());
     if (app_->touch_overlay()) {
         f.swallowed = true;
         return;
@@ -261,6 +263,8 @@ void PointerRouter::up(int64_t finger, float x, float y)
         return;
     }
     Button* pressed = f.pressed.get();
+    if (pressed && pressed->guarded && f.crowd > 1)
+        return;  // a palm, not a finger
     if (pressed && pressed == button_target(x, y))
         pressed->click();
 }

@@ -82,6 +82,7 @@ private:
         Weak<Slider> slider;  // landed on a slider: the finger moves its value
         Weak<Dropdown> dropdown;  // landed on a dropdown: a tap picks its next option
         bool swallowed = false;  // landed on an overlay
+        size_t crowd = 1;        // the most fingers down at once while this one was
     };
     SceneObject* hit(float x, float y) const;
     void slide_to(Slider& slider, float x) const;

@@ -40,6 +40,8 @@ public:
     bool pressable = true;
     Color tint{1, 1, 1, 1};           // multiplied with the image colour when drawn
     Color disabled_tint{0.6f, 0.6f, 0.6f, 0.5f};
+    // Leaves the mode or the app: a touch of several fingers at once (a palm) does not click it.
+    bool guarded = false;
     Event<> on_click;
 
     bool accepts_click() const { return pressable && enabled() && object().active_in_hierarchy(); }

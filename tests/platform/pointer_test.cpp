@@ -94,6 +94,23 @@ TEST_F(PointerTest, AButtonClicksOnReleaseOverItselfOnly)
     EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(PointerTest, AGuardedButtonIgnoresAPalm)
+{
+    get<Button>("Go").guarded = true;
+    router->down(1, 50, 50);
+    router->up(1, 50, 50);
+    EXPECT_EQ(clicks, 1);
+    // A hand: several contacts at once, one of them on the button.
+    router->down(1, 50, 50);
+    router->down(2, 150, 150);
+    router->down(3, 250, 150);
+    router->up(2, 150, 150);
+    router->up(3, 250, 150);
+    router->up(1, 50, 50);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(starts("B"), 1u) << "the keys under the hand still sound";
+}
+
 TEST_F(PointerTest, SlidersFollowTheFingerAndDropdownsStepOnATap)
 {
     scene(R"({"scene": "T", "objects": [

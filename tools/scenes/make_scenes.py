@@ -36,10 +36,12 @@ def label(text, color=(1, 1, 1, 1), size=0.6, rect=(0.1, 0.15, 0.8, 0.7), name="
     return {"name": name, "rect": list(rect), "components": [t]}
 
 
-def button(name, rect, color, text, calls, corner=0.35):
+def button(name, rect, color, text, calls, corner=0.35, guarded=False):
+    b = {"kind": "Button", "on_click": calls}
+    if guarded:
+        b["guarded"] = True  # leaves the mode or the app: a palm does not press it
     return {"name": name, "rect": rect,
-            "components": [{"kind": "Image", "color": color, "corner": corner},
-                           {"kind": "Button", "on_click": calls}],
+            "components": [{"kind": "Image", "color": color, "corner": corner}, b],
             "children": [label(text)]}
 
 
@@ -223,7 +225,7 @@ def scene(name, mode_button, extra, lesson=False):
          "components": [{"kind": "Image", "color": [0.99, 0.95, 0.86, 1], "raycast": False}]},
         {"name": "TopBar", "rect": [0, 0, 1, 0.15], "children": [
             button("MenuButton", [0.01, 0.12, 0.11, 0.76], [0.36, 0.62, 0.95, 1], "Modes",
-                   [call("Shell", "Game.SetActiveTrue")]),
+                   [call("Shell", "Game.SetActiveTrue")], guarded=True),
             mode_button,
             button("Changing", [0.28, 0.12, 0.18, 0.76], [0.98, 0.6, 0.2, 1], "Piano",
                    [call("Keyboard", "MusicList.changeInstrument")]),
@@ -235,7 +237,7 @@ def scene(name, mode_button, extra, lesson=False):
                 {"kind": "Slider", "min": 0, "max": 1, "value": 0.8,
                  "on_change": [call("Keyboard", "Sliders.VolumeChange")]}]},
             button("RateButton", [0.88, 0.12, 0.11, 0.76], [0.7, 0.5, 0.9, 1], "Rate",
-                   [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")]),
+                   [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")], guarded=True),
         ]},
     ] + extra + [
         chains(),
@@ -257,12 +259,12 @@ def scene(name, mode_button, extra, lesson=False):
                              {"kind": "Button", "on_click": [call("Shell", "Game.SetActiveFalse")]}]},
              {"name": "PuzzleButton", "rect": [0.14, 0.3, 0.34, 0.42],
               "components": [{"kind": "Image", "color": [0.36, 0.62, 0.95, 1], "corner": 0.2, "enabled": False},
-                             {"kind": "Button", "on_click": [call("Shell", "Menu.Song")]}],
+                             {"kind": "Button", "guarded": True, "on_click": [call("Shell", "Menu.Song")]}],
               "children": [label("Songs", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="PuzzleText",
                                  enabled=False)]},
              {"name": "RealPianoButton", "rect": [0.52, 0.3, 0.34, 0.42],
               "components": [{"kind": "Image", "color": [0.98, 0.6, 0.2, 1], "corner": 0.2, "enabled": False},
-                             {"kind": "Button", "on_click": [call("Shell", "Menu.Record")]}],
+                             {"kind": "Button", "guarded": True, "on_click": [call("Shell", "Menu.Record")]}],
               "children": [label("Free play", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="RealPianoText",
                                  enabled=False)]},
          ]},
@@ -309,12 +311,12 @@ def dump(v, ind=0):
 def main():
     song = scene("Song_Mode",
                  button("RecordModeButton", [0.13, 0.12, 0.13, 0.76], [0.98, 0.45, 0.55, 1], "Free play",
-                        [call("Shell", "levelchanger.Record")]),
+                        [call("Shell", "levelchanger.Record")], guarded=True),
                  lesson_controls() + [decorations([0.6, 0.17, 0.26, 0.17]), bells([0.87, 0.17, 0.12, 0.17])],
                  lesson=True)
     rec = scene("Record_Mode",
                 button("SongModeButton", [0.13, 0.12, 0.13, 0.76], [0.36, 0.62, 0.95, 1], "Songs",
-                       [call("Shell", "levelchanger.Song")]),
+                       [call("Shell", "levelchanger.Song")], guarded=True),
                 loop_pads() + recorder() + [decorations([0.69, 0.17, 0.3, 0.17])])
     for fn, s in (("song_mode.json", song), ("record_mode.json", rec)):
         with open(os.path.join(OUT, fn), "w") as f:
