@@ -98,6 +98,8 @@ TEST_F(LoaderTest, TheFirstFaultIsReportedWithFileObjectAndField)
         {"no objects", R"({"scene": "S"})", "t.json: -: objects: missing (expected a list of objects)"},
         {"animation without a name", R"({"scene": "S", "objects": [{"name": "F", "components": [{"kind": "Animator", "animations": [{"length": 1}]}]}]})",
          "t.json: F: Animator.animations[0].name: missing (expected a string)"},
+        {"unreadable clip", R"({"scene": "S", "objects": [{"name": "K", "components": [{"kind": "AudioPlayer", "clip": "t/broken.ogg"}]}]})",
+         "t.json: K: AudioPlayer.clip: " + test_assets() + "/t/broken.ogg: not a readable Ogg Vorbis file"},
         {"missing clip file", R"({"scene": "S", "objects": [{"name": "K", "components": [{"kind": "AudioPlayer", "clip": "nothing/here.wav"}]}]})",
          "t.json: K: AudioPlayer.clip: " + test_assets() + "/nothing/here.wav: cannot open clip file"},
     };

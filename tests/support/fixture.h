@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -70,6 +71,7 @@ inline std::string test_assets()
         for (const char* len : {"0.25", "0.5", "1", "2"})
             write_wav(d + "/t/" + len + ".wav", std::vector<int16_t>(static_cast<size_t>(std::stod(len) * 8000), 0),
                       8000, 1);
+        std::ofstream(d + "/t/broken.ogg") << "not a clip";
         return d;
     }()};
     return folder.path;
