@@ -3,6 +3,8 @@
 #include "app/playing/pad.h"
 #include "app/recording/record_script.h"
 #include "platform/audio/audio_player.h"
+#include <sstream>
+
 #include "support/fixture.h"
 
 namespace lk::test {
@@ -166,6 +168,43 @@ TEST_F(RecordingTest, ATakeOfAnEndedSceneEndsWithoutPlayingOrCrashing)
     EXPECT_EQ(starts("C3"), 0u);
     get<Button>("Play").click();
     EXPECT_FALSE(rec().play);
+}
+
+}  // namespace
+}  // namespace lk::test
+
+namespace lk::test {
+namespace {
+
+TEST(RecordingSound, ATakeSoundsItsKeysAtTheRecordedDelays)
+{
+    const std::string wav = ::testing::TempDir() + "/lk_take_" + std::to_string(::getpid()) + ".wav";
+    {
+        std::ostringstream out, diag;
+        HeadlessApp happ(LK_SOURCE_DIR, out, diag, 60, wav);
+        happ.start("Record_Mode");
+        std::istringstream script(
+            "frames 30\ntap RecorderBar/RecordButton\nframes 30\ntap #C3\nframes 30\ntap #E3\n"
+            "tap RecorderBar/RecordButton\nexpect - RecordScript::i -1\nwait 3\n"
+            // Playback starts at frame 270: 4.5 s.
+            "tap RecorderBar/PlayTakeButton\nwait 3\nexpect - RecordScript::i 3\n"
+            "expect RecorderBar/PlayTakeButton Image.sprite \"play\"\n");
+        EXPECT_EQ(happ.run_script(script), 0) << out.str();
+        EXPECT_EQ(Json::parse(
+                      "[0.5, \"Keyboard/C3\", 0.5, \"Keyboard/E3\"]"),
+                  happ.registry().type("RecordScript")->class_field("kitList")->read(happ.app()));
+    }
+    const Clip audio = decode_wav(wav);
+    std::vector<float> after;  // from the moment play was pressed
+    for (size_t i = 4.5 * 48000; i < audio.frames(); ++i) {
+        after.push_back(audio.samples[2 * i] / 32768.0f);
+        after.push_back(audio.samples[2 * i + 1] / 32768.0f);
+    }
+    size_t first = 0;
+    while (first < after.size() / 2 && std::fabs(after[2 * first]) < 0.01f)
+        ++first;
+    EXPECT_NEAR(first / 48000.0, 0.5, 256 / 48000.0) << "the first key sounds its delay after play";
+    EXPECT_NEAR(first_heard(after, 48000, 164.81), 1.0, 0.06) << "E3 follows 0.5 s later";
 }
 
 }  // namespace

@@ -44,32 +44,6 @@ std::map<std::string, std::pair<int, int>> key_points(int w, int h)
     return points;
 }
 
-// When a pitch first sounds strongly: the first 100 ms window, stepping by 50 ms, in which
-// its Goertzel magnitude reaches 60% of its loudest. Notes that overlap keep apart by pitch.
-double first_heard(const std::vector<float>& stereo, int rate, double freq)
-{
-    const size_t win = static_cast<size_t>(rate) / 10, step = static_cast<size_t>(rate) / 20;
-    const size_t frames = stereo.size() / 2;
-    std::vector<double> mags;
-    const double c = 2 * std::cos(2 * M_PI * freq / rate);
-    for (size_t s = 0; s + win <= frames; s += step) {
-        double s1 = 0, s2 = 0;
-        for (size_t i = s; i < s + win; ++i) {
-            const double s0 = stereo[2 * i] + c * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        mags.push_back(std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)));
-    }
-    const double peak = mags.empty() ? 0 : *std::max_element(mags.begin(), mags.end());
-    if (peak < 1.0)
-        return -1;  // never sounded
-    for (size_t k = 0; k < mags.size(); ++k)
-        if (mags[k] >= 0.6 * peak)
-            return static_cast<double>(k * step) / rate;
-    return -1;
-}
-
 TEST(DesktopWindow, AMouseClickAndADragAcrossThreeKeysSoundThem)
 {
     ASSERT_EQ(sh("command -v Xvfb >/dev/null && command -v xdotool >/dev/null"), 0)
