@@ -112,7 +112,8 @@ void AdsAdapter::ShowInterstitialIfLoaded()
 
 void AdsAdapter::describe(TypeBuilder<AdsAdapter>& b)
 {
-    b.op("RequestInterstitial", &AdsAdapter::RequestInterstitial)
+    b.property<int32_t>("interstitial", [](const AdsAdapter& a) { return a.interstitial ? a.interstitial->id() : 0; })
+        .op("RequestInterstitial", &AdsAdapter::RequestInterstitial)
         .op("ShowInterstitialIfLoaded", &AdsAdapter::ShowInterstitialIfLoaded)
         .check([](const AdsAdapter& a) -> std::string {
             return a.object().name() == "AdsPanel" ? "" : "belongs on the object named AdsPanel";

@@ -1,0 +1,631 @@
+#!/usr/bin/env python3
+"""Builds app/lessons/songs.json, the lesson song catalogue.
+
+Each tune is written once, in the key it is usually printed in, as note names
+(scientific pitch, "C#4" / "Bb3").  A song picks a tune, the sections to play
+(cycled until the song is long enough, then cut) and the key its first note
+must land on; the tune is shifted so that it starts there.  Every note must
+then fall on one of the seventeen keys C3..E4, or the build stops.
+
+Run from anywhere:  python3 tools/songs/build_songs.py
+Then check:         python3 tools/songs/check_songs.py
+"""
+import json
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.normpath(os.path.join(HERE, "..", "..", "app", "lessons", "songs.json"))
+
+# Keyboard: C3 (MIDI 48) .. E4 (MIDI 64).  Black keys are named after the white key below.
+LOW, HIGH = 48, 64
+KEY_NAME = {
+    48: "C3", 49: "C3_1", 50: "D3", 51: "D3_1", 52: "E3", 53: "F3", 54: "F3_1",
+    55: "G3", 56: "G3_1", 57: "A3", 58: "A3_1", 59: "B3", 60: "C4", 61: "C4_1",
+    62: "D4", 63: "D4_1", 64: "E4",
+}
+NAME_KEY = {v: k for k, v in KEY_NAME.items()}
+
+_STEP = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
+_NOTE = re.compile(r"^([A-G])(#|b)?(-?\d)$")
+
+
+def midi(name):
+    m = _NOTE.match(name)
+    if not m:
+        raise ValueError("bad note name %r" % name)
+    step, acc, octave = m.groups()
+    n = 12 * (int(octave) + 1) + _STEP[step]
+    return n + (1 if acc == "#" else -1 if acc == "b" else 0)
+
+
+def notes(text):
+    return [midi(t) for t in text.split()]
+
+
+# ---------------------------------------------------------------------------
+# Tunes.  Comments give the key as written; phrases are split where the words
+# or the music breathe.
+# ---------------------------------------------------------------------------
+T = {}
+
+# Beethoven, Symphony No. 9, finale theme (C major).
+T["ode"] = {
+    "a": notes("E4 E4 F4 G4 G4 F4 E4 D4 C4 C4 D4 E4 E4 D4 D4"),
+    "b": notes("E4 E4 F4 G4 G4 F4 E4 D4 C4 C4 D4 E4 D4 C4 C4"),
+}
+
+# Grieg, Peer Gynt, Morning Mood: the flute's opening phrase (G major).
+T["morning"] = {
+    "a": notes("D5 B4 A4 G4 A4 B4 D5 B4 A4 G4 A4 B4 A4 B4 D5 B4 D5 E5 B4 E5 D5 B4 A4 G4"),
+}
+
+# We Three Kings, verse (E minor).
+T["kings"] = {
+    "a": notes("B4 A4 G4 E4 F#4 G4 F#4 E4 B4 A4 G4 E4 F#4 G4 F#4 E4"
+               " G4 G4 A4 A4 B4 B4 D5 C5 B4 A4 B4 A4 G4 F#4 E4"),
+}
+
+# Mozart, Eine kleine Nachtmusik K.525, first violins, bars 1-10 (G major).
+T["eine"] = {
+    "a": notes("G5 D5 G5 D5 G5 D5 G5 B5 D6 C6 A5 C6 A5 C6 A5 F#5 A5 D5"
+               " G5 G5 B5 A5 G5 G5 F#5 F#5 A5 C6 F#5 A5 G5 G5 B5 A5 G5"
+               " G5 F#5 F#5 A5 C6 F#5 G5 G5 G5 F#5 E5 F#5 G5 G5 B5 A5 G5 A5"
+               " B5 B5 D6 C6 B5 C6 D6"),
+}
+
+# Brahms, Wiegenlied Op. 49 No. 4 (C major).
+T["brahms"] = {
+    "a": notes("E4 E4 G4 E4 E4 G4 E4 G4 C5 B4 A4 A4 G4"),
+    "b": notes("D4 E4 F4 D4 D4 E4 F4 D4 F4 B4 A4 G4 B4 C5"),
+    "c": notes("C4 C4 C5 A4 F4 G4 E4 C4 F4 G4 A4 G4"),
+    "d": notes("C4 C4 C5 A4 F4 G4 E4 C4 F4 E4 D4 C4"),
+}
+
+# Greensleeves (A minor; verse then refrain).
+T["greensleeves"] = {
+    "a": notes("A4 C5 D5 E5 F5 E5 D5 B4 G4 A4 B4 C5 A4 A4 G#4 A4 B4 G#4 E4 A4"),
+    "b": notes("C5 D5 E5 F5 E5 D5 B4 G4 A4 B4 C5 B4 A4 G#4 F#4 G#4 A4"),
+    "c": notes("G5 F#5 E5 D5 B4 G4 A4 B4 C5 A4 A4 G#4 A4 B4 G#4 E4"
+               " G5 F#5 E5 D5 B4 G4 A4 B4 C5 B4 A4 G#4 F#4 G#4 A4"),
+}
+
+# Long, Long Ago (T. H. Bayly, 1833) (C major).
+T["longago"] = {
+    "a": notes("C4 C4 D4 E4 E4 F4 G4 A4 B4 C5 A4 G4 G4 E4 C4 D4 E4 D4 C4 D4 E4 F4 D4 G4"),
+    "b": notes("C4 C4 D4 E4 E4 F4 G4 A4 B4 C5 A4 G4 G4 E4 C4 D4 E4 D4 C4 D4 E4 D4 C4 C4"),
+}
+
+# Vivaldi, Spring (La primavera) RV 269, opening ritornello and its echo (E major).
+T["spring"] = {
+    "a": notes("E4 G#4 G#4 G#4 F#4 E4 B4 B4 A4 G#4 G#4 G#4 F#4 E4 B4 B4 A4"
+               " G#4 A4 B4 A4 G#4 F#4 D#4 B3"),
+    "b": notes("E4 G#4 G#4 G#4 F#4 E4 B4 B4 A4 G#4 G#4 G#4 F#4 E4 B4 B4 A4"
+               " G#4 A4 B4 A4 G#4 F#4"),
+}
+
+# Mozart, Piano Sonata K.331, Rondo alla Turca: A, B and A' (A minor).
+T["turca"] = {
+    "a": notes("B4 A4 G#4 A4 C5 D5 C5 B4 C5 E5 F5 E5 D#5 E5 B5 A5 G#5 A5 B5 A5 G#5 A5"
+               " C6 A5 C6 B5 A5 G5 A5 B5 A5 G5 A5 B5 A5 G5 F#5 E5"),
+    "b": notes("E5 F5 G5 G5 A5 G5 F5 E5 D5 E5 F5 G5 G5 A5 G5 F5 E5 D5"
+               " C5 D5 E5 E5 F5 E5 D5 C5 B4 C5 D5 E5 E5 F5 E5 D5 C5 B4"),
+    "c": notes("B4 A4 G#4 A4 C5 D5 C5 B4 C5 E5 F5 E5 D#5 E5 B5 A5 G#5 A5 B5 A5 G#5 A5"
+               " C6 A5 B5 C6 B5 A5 G#5 A5 E5 F5 D5 C5 B4 A4"),
+}
+
+# Simple Gifts (Joseph Brackett, 1848) (F major).
+T["gifts"] = {
+    "a": notes("C4 C4 F4 F4 G4 A4 F4 A4 Bb4 C5 C5 Bb4 A4 G4 F4 G4 A4 A4 G4 F4 F4 F4 G4 A4 G4"
+               " C4 F4 F4 G4 A4 F4 A4 Bb4 C5 C5 Bb4 A4 G4 F4 G4 A4 G4 F4 F4 F4"),
+    "b": notes("C5 A4 G4 A4 Bb4 A4 F4 G4 G4 A4 G4 F4 C4 F4 G4 A4 A4 Bb4 C5 Bb4 A4 G4"
+               " C5 A4 G4 A4 Bb4 A4 F4 G4 G4 A4 G4 F4 C4 F4 G4 A4 Bb4 A4 G4 F4 F4"),
+}
+
+# Dvorak, Humoresque Op. 101 No. 7: first strain and its second ending (F sharp major,
+# a semitone above the original G flat).
+T["humoresque"] = {
+    "a": notes("F#4 G#4 F#4 G#4 A#4 C#5 D#5 C#5 F#5 E#5 G#5 F#5 E#5 G#5 F#5 D#5"
+               " C#5 C#5 D#5 C#5 F#5 D#5 C#5 A#4 G#4"
+               " F#4 G#4 F#4 G#4 A#4 C#5 D#5 C#5 F#5 E#5 G#5 F#5 E#5 G#5 F#5 D#5"
+               " C#5 C#5 F#5 F#4 G#4 C#5 F#4"),
+    "b": notes("F#4 G#4 F#4 G#4 A#4 C#5 D#5 C#5 F#5 E#5 G#5 F#5 E#5 G#5 F#5 D#5"
+               " C#5 C#5 D#5 C#5 F#5 D#5 C#5 A#4 G#4"
+               " F#4 G#4 F#4 G#4 A#4 C#5 D#5 C#5 F#5 E#5 G#5 F#5 E#5 G#5 F#5 D#5"
+               " C#5 C#5 A5 C#5 B#4 A5 G#5 D#5 F#5"),
+}
+
+# Red River Valley (C major).
+T["redriver"] = {
+    "a": notes("G3 C4 E4 E4 E4 D4 E4 D4 C4 G3 C4 E4 C4 E4 G4 E4 D4"
+               " G4 F4 E4 E4 D4 E4 G4 F4 E4 D4 G3 A3 B3 C4 D4 E4 D4 C4"),
+}
+
+# Wagner, Lohengrin, Bridal Chorus (C major).
+T["bridal"] = {
+    "a": notes("G3 C4 C4 C4 G3 D4 B3 C4 G3 C4 F4 F4 E4 D4 C4 B3 C4 D4"
+               " G3 C4 C4 C4 G3 D4 B3 C4 G3 C4 E4 G4 E4 C4 A3 D4 E4 C4"),
+}
+
+# Mozart, Symphony No. 40 K.550, first movement theme (G minor).
+T["moz40"] = {
+    "a": notes("Eb5 D5 D5 Eb5 D5 D5 Eb5 D5 D5 Bb5 Bb5 A5 G5 G5 F5 Eb5 Eb5 D5 C5 C5"),
+    "b": notes("D5 C5 C5 D5 C5 C5 D5 C5 C5 A5 A5 G5 F#5 F#5 Eb5 D5 D5 C5 Bb4 Bb4"),
+}
+
+# Korobeiniki (Russian folk song) (A minor).
+T["korobeiniki"] = {
+    "a": notes("E5 B4 C5 D5 C5 B4 A4 A4 C5 E5 D5 C5 B4 B4 C5 D5 E5 C5 A4 A4"),
+    "b": notes("D5 F5 A5 G5 F5 E5 C5 E5 D5 C5 B4 B4 C5 D5 E5 C5 A4 A4"),
+}
+
+# Joy to the World (Antioch, Lowell Mason after Handel) (D major).
+T["joy"] = {
+    "a": notes("D5 C#5 B4 A4 G4 F#4 E4 D4 A4 B4 B4 C#5 C#5 D5"
+               " D5 D5 C#5 B4 A4 A4 G4 F#4 D5 D5 C#5 B4 A4 A4 G4 F#4"
+               " F#4 F#4 F#4 F#4 F#4 G4 A4 G4 F#4 E4 E4 E4 E4 F#4 G4"
+               " F#4 E4 D4 D5 B4 A4 G4 F#4 G4 F#4 E4 D4"),
+}
+
+# Kumbaya (spiritual) (C major).
+T["kumbaya"] = {
+    "a": notes("C4 E4 G4 G4 A4 A4 G4 C4 E4 G4 G4 F4 E4 D4"
+               " C4 E4 G4 G4 A4 A4 G4 F4 E4 E4 D4 C4 D4 C4"),
+}
+
+# Jingle Bells (J. L. Pierpont, 1857), refrain (C major).
+T["jingle"] = {
+    "a": notes("E4 E4 E4 E4 E4 E4 E4 G4 C4 D4 E4 F4 F4 F4 F4 F4 E4 E4 E4 E4 E4 D4 D4 E4 D4 G4"
+               " E4 E4 E4 E4 E4 E4 E4 G4 C4 D4 E4 F4 F4 F4 F4 F4 E4 E4 E4 E4 G4 G4 F4 D4 C4"),
+}
+
+# Beethoven, Fur Elise WoO 59, first section (A minor).
+T["elise"] = {
+    "a": notes("E5 D#5 E5 D#5 E5 B4 D5 C5 A4 C4 E4 A4 B4 E4 G#4 B4 C5"),
+    "b": notes("E5 D#5 E5 D#5 E5 B4 D5 C5 A4 C4 E4 A4 B4 E4 C5 B4 A4"),
+}
+
+# Oh My Darling, Clementine (C major; verse and refrain share the tune).
+T["clementine"] = {
+    "a": notes("C4 C4 C4 G3 E4 E4 E4 C4 C4 E4 G4 G4 F4 E4 D4"
+               " D4 E4 F4 F4 E4 D4 E4 C4 C4 E4 D4 G3 B3 D4 C4"),
+}
+
+# Santa Lucia (Teodoro Cottrau, 1849), first strain (D major).
+T["lucia"] = {
+    "a": notes("A4 A4 D5 D5 C#5 B4 C#5 C#5 B4 A4 G4 G4 F#4 F#4 G4 A4 A4 G4 F#4 E4 E4 D5 C#5 D5"),
+}
+
+# Sakura Sakura (Japanese folk song) (A, in-scale).
+T["sakura"] = {
+    "a": notes("A4 A4 B4 A4 A4 B4 A4 B4 C5 B4 A4 B4 A4 F4 E4 C4 E4 F4 E4 E4 C4 B3"
+               " A4 B4 C5 B4 A4 B4 A4 F4 E4 C4 E4 F4 E4 E4 C4 B3"
+               " A4 A4 B4 A4 A4 B4 E4 F4 B4 A4 F4 E4"),
+}
+
+# London Bridge Is Falling Down (C major).
+T["london"] = {
+    "a": notes("G4 A4 G4 F4 E4 F4 G4 D4 E4 F4 E4 F4 G4 G4 A4 G4 F4 E4 F4 G4 D4 G4 E4 C4"),
+}
+
+# Skye Boat Song (Scottish air) (D major refrain, B minor verse).
+T["skye"] = {
+    "a": notes("A4 B4 A4 D4 E4 F#4 A4 B4 C#5 B4 E4 F#4 A4"
+               " A4 B4 A4 D4 E4 F#4 A4 B4 A4 F#4 E4 D4 E4 D4"),
+    "b": notes("F#4 E4 F#4 B4 A4 F#4 D4 F#4 E4 F#4 B4 A4 F#4 B4"
+               " F#4 E4 F#4 B4 A4 F#4 D4 E4 D4 E4 F#4 E4 A4"),
+}
+
+# Down in the Valley (American folk song) (D major).
+T["valley"] = {
+    "a": notes("A3 D4 F#4 A4 F#4 E4 F#4 E4 D4 E4 A3 C#4 E4 G4 F#4 E4 E4 D4 C#4 D4"),
+}
+
+# Mo Li Hua, Jasmine Flower (Chinese folk song) (C, pentatonic).
+T["jasmine"] = {
+    "a": notes("E4 E4 G4 A4 C5 C5 A4 G4 G4 A4 G4 E4 E4 G4 A4 C5 C5 A4 G4 G4 A4 G4"
+               " G4 G4 G4 E4 G4 A4 A4 G4 E4 D4 E4 G4 E4 D4 C4 C4 D4 C4"),
+}
+
+# Oh! Susanna (Stephen Foster, 1848) (C major).
+T["susanna"] = {
+    "a": notes("C4 D4 E4 G4 G4 A4 G4 E4 C4 D4 E4 E4 D4 C4 D4"
+               " C4 D4 E4 G4 G4 A4 G4 E4 C4 D4 E4 E4 D4 D4 C4"),
+    "b": notes("F4 A4 A4 A4 G4 G4 E4 C4 D4 C4 D4 E4 G4 G4 A4 G4 E4 C4 D4 E4 E4 D4 D4 C4"),
+}
+
+# Joplin, The Entertainer (1902), A strain, melody without the octave doubling (C major).
+T["entertainer"] = {
+    "lead": notes("C#4"),
+    "p": notes("D4 D#4"),
+    "s1": notes("E4 C5 E4 C5 E4 C5 C5 D5 D#5 E5 C5 D5 E5 B4 D5 C5"),
+    "s2": notes("E4 C5 E4 C5 E4 C5 A4 G4 F#4 A4 C5 E5 D5 C5 A4 D5"),
+    "s3": notes("E4 C5 E4 C5 E4 C5 C5 D5 D#5 E5 C5 D5 E5 B4 D5 C5"
+                " C5 D5 E5 C5 D5 E5 C5 D5 C5 E5 C5 D5 E5 C5 D5 C5 E5 C5 D5 E5 C5 D5 C5"),
+}
+
+# Grieg, Peer Gynt, In the Hall of the Mountain King (B minor).
+T["hall"] = {
+    "a": notes("B3 C#4 D4 E4 F#4 D4 F#4 F4 C#4 F4 E4 C4 E4"
+               " B3 C#4 D4 E4 F#4 D4 F#4 B4 A4 F#4 D4 F#4 A4"),
+}
+
+# This Old Man (C major).
+T["oldman"] = {
+    "a": notes("G4 E4 G4 G4 E4 G4 A4 G4 F4 E4 D4 E4 F4 E4 F4 G4 C4 C4 C4 C4 C4 D4 E4 F4 G4"
+               " G4 D4 D4 F4 E4 D4 C4"),
+}
+
+# Pachelbel, Canon in D: the first two violin lines (D major).
+T["canon"] = {
+    "a": notes("F#5 E5 D5 C#5 B4 A4 B4 C#5"),
+    "b": notes("D5 C#5 B4 A4 G4 F#4 G4 E4"),
+}
+
+# Leontovych, Shchedryk (1916), soprano line (G minor).
+T["shchedryk"] = {
+    "ost": notes("Bb4 A4 Bb4 G4"),
+    "dcd": notes("D5 C5 D5 Bb4"),
+    "mid": notes("G5 G5 G5 F5 Eb5 D5 D5 D5 C5 Bb4 C5 C5 C5 D5 C5 G4 G4 G4 G4"),
+    "run": notes("G4 A4 Bb4 C5 D5 C5 Bb4"),
+}
+
+# ---- children's songs, nursery rhymes, folk songs and carols ----
+
+T["twinkle"] = {"a": [NAME_KEY[n] for n in (
+    "C3 C3 G3 G3 A3 A3 G3 F3 F3 E3 E3 D3 D3 C3 G3 G3 F3 F3 E3 E3 D3 G3 G3 F3 F3 E3 E3 D3"
+    " C3 C3 G3 G3 A3 A3 G3 F3 F3 E3 E3 D3 D3 C3").split()]}
+T["row"] = {"a": [NAME_KEY[n] for n in (
+    "C3 C3 C3 D3 E3 E3 D3 E3 F3 G3 C4 C4 C4 G3 G3 G3 E3 E3 E3 C3 C3 C3 G3 F3 E3 D3 C3").split()]}
+
+# The Itsy Bitsy Spider (C major).
+T["itsy"] = {
+    "a": notes("G3 C4 C4 C4 D4 E4 E4 E4 D4 C4 D4 E4 C4 E4 E4 F4 G4 G4 F4 E4 F4 G4 E4"
+               " C4 C4 D4 E4 E4 D4 C4 D4 E4 C4 G3 G3 C4 C4 C4 D4 E4 E4 E4 D4 C4 D4 E4 C4"),
+}
+
+# Good King Wenceslas (Piae Cantiones) (G major).
+T["wenceslas"] = {
+    "a": notes("G4 G4 G4 A4 G4 G4 D4 E4 D4 E4 F#4 G4 G4 G4 G4 G4 A4 G4 G4 D4 E4 D4 E4 F#4 G4 G4"
+               " D5 C5 B4 A4 B4 A4 G4 E4 D4 E4 F#4 G4 G4 D4 D4 E4 F#4 G4 G4 A4 D5 C5 B4 A4 G4 C5 G4"),
+}
+
+# Skip to My Lou (C major).
+T["skip"] = {
+    "a": notes("E4 E4 C4 C4 E4 E4 G4 D4 D4 B3 B3 D4 D4 F4 E4 E4 C4 C4 E4 E4 G4 G4 D4 E4 F4 D4 C4 C4"),
+}
+
+# The Wheels on the Bus (F major).
+T["wheels"] = {
+    "a": notes("C4 F4 F4 F4 F4 A4 C5 A4 F4 G4 E4 C4 C5 A4 F4 C4 F4 F4 F4 F4 A4 C5 A4 F4 G4 C4 C4 F4"),
+}
+
+# Song of the Wind (German folk song, "Fuchs, du hast die Gans gestohlen") (C major).
+T["wind"] = {
+    "a": notes("C4 D4 E4 F4 G4 G4 A4 F4 C5 A4 G4 A4 F4 C5 A4 G4 G4 F4 F4 F4 F4 E4 E4 E4"
+               " D4 E4 D4 C4 E4 C4 G4 F4 F4 F4 F4 E4 E4 E4 D4 E4 D4 C4 C4"),
+}
+
+# Camptown Races (Stephen Foster, 1850) (D major).
+T["camptown"] = {
+    "a": notes("A4 A4 F#4 A4 B4 A4 F#4 F#4 E4 F#4 E4 A4 A4 F#4 A4 B4 A4 F#4 E4 F#4 E4 D4"
+               " D4 D4 F#4 A4 D5 B4 B4 D5 B4 A4 F#4 A4 A4 F#4 F#4 F#4 E4 F#4 G4 F#4 E4 F#4 E4 D4"),
+}
+
+# Alle meine Entchen (German children's song) (C major).
+T["entchen"] = {
+    "a": notes("C4 D4 E4 F4 G4 G4 A4 A4 A4 A4 G4 A4 A4 A4 A4 G4 F4 F4 F4 F4 E4 E4 D4 D4 D4 D4 C4"),
+}
+
+# Three Blind Mice (C major).
+T["mice"] = {
+    "a": notes("E4 D4 C4 E4 D4 C4 G4 F4 F4 E4 G4 F4 F4 E4"
+               " G4 C5 C5 B4 A4 B4 C5 G4 G4 G4 C5 C5 C5 B4 A4 B4 C5 G4 G4"
+               " G4 C5 C5 B4 A4 B4 C5 G4 G4 F4 E4 D4 C4"),
+}
+
+# Happy Birthday to You (Mildred and Patty Hill) (C major).
+T["birthday"] = {
+    "a": notes("G3 G3 A3 G3 C4 B3 G3 G3 A3 G3 D4 C4 G3 G3 G4 E4 C4 B3 A3 F4 F4 E4 C4 D4 C4"),
+}
+
+# Mary Had a Little Lamb (C major).
+T["mary"] = {
+    "a": notes("E4 D4 C4 D4 E4 E4 E4 D4 D4 D4 E4 G4 G4 E4 D4 C4 D4 E4 E4 E4 E4 D4 D4 E4 D4 C4"),
+}
+
+# She'll Be Coming Round the Mountain (D major).
+T["mountain"] = {
+    "a": notes("D4 E4 F#4 F#4 F#4 D4 E4 F#4 A4 F#4 E4 D4 D4 D4 F#4 A4 A4 B4"
+               " D5 D5 D5 B4 A4 A4 A4 F#4 E4 E4 E4 F#4 E4 E4 D4 E4"
+               " F#4 F#4 F#4 D4 E4 F#4 A4 D5 C#5 B4 B4 A4 F#4 E4 E4 D4"),
+}
+
+# Yankee Doodle, verse (G major).
+T["yankee"] = {
+    "a": notes("G4 G4 A4 B4 G4 B4 A4 D4 G4 G4 A4 B4 G4 F#4 G4 G4 A4 B4 C5 B4 A4 G4 F#4 D4 E4 F#4 G4 G4"),
+}
+
+# Michael, Row the Boat Ashore (C major).
+T["michael"] = {
+    "a": notes("C4 E4 G4 E4 G4 A4 G4 E4 G4 A4 G4 E4 G4 G4 E4 F4 E4 D4 C4 D4 E4 D4 C4 D4 C4"),
+}
+
+# Amazing Grace (New Britain) (F major).
+T["grace"] = {
+    "a": notes("C4 F4 A4 F4 A4 G4 F4 D4 C4 C4 F4 A4 F4 A4 G4 C5"
+               " A4 C5 C5 A4 F4 A4 G4 F4 D4 C4 C4 F4 A4 F4 A4 G4 F4"),
+}
+
+# The First Noel (C major): verse lines 1-2 (repeated for lines 3-4) and the refrain.
+T["noel"] = {
+    "l1": notes("E4 D4 C4 D4 E4 F4 G4 A4 B4 C5 B4 A4 G4"),
+    "l2": notes("A4 B4 C5 B4 A4 G4 A4 B4 C5 G4 F4 E4"),
+    "r": notes("E4 D4 C4 D4 E4 F4 G4 C5 B4 A4 A4 G4 C5 B4 A4 G4 A4 B4 C5 G4 F4 E4"),
+}
+
+# Frere Jacques (C major).
+T["frere"] = {
+    "a": notes("C4 D4 E4 C4 C4 D4 E4 C4 E4 F4 G4 E4 F4 G4 G4 A4 G4 F4 E4 C4 G4 A4 G4 F4 E4 C4"
+               " C4 G3 C4 C4 G3 C4"),
+}
+
+# We Wish You a Merry Christmas, verse (C major).
+T["wewish"] = {
+    "a": notes("G3 C4 C4 D4 C4 B3 A3 A3 A3 D4 D4 E4 D4 C4 B3 G3 G3 E4 E4 F4 E4 D4 C4 A3"
+               " G3 G3 A3 D4 B3 C4"),
+}
+
+# Lightly Row ("Hanschen klein") (C major).
+T["lightly"] = {
+    "a": notes("G4 E4 E4 F4 D4 D4 C4 D4 E4 F4 G4 G4 G4 G4 E4 E4 F4 D4 D4 C4 E4 G4 G4 C4"
+               " D4 D4 D4 D4 D4 E4 F4 E4 E4 E4 E4 E4 F4 G4 G4 E4 E4 F4 D4 D4 C4 E4 G4 G4 C4"),
+}
+
+# Pop Goes the Weasel (C major).
+T["weasel"] = {
+    "a": notes("C4 C4 D4 D4 E4 G4 E4 C4 C4 C4 D4 D4 E4 C4 C4 C4 D4 D4 E4 G4 E4 C4 A4 D4 F4 E4 C4"),
+    "b": notes("C5 A4 C5 B4 G4 C5 A4 C5 B4 G4 G4 G4 G4 D4 F4 E4 G4 E4 C4 A4 D4 F4 E4 C4"),
+}
+
+# Hush, Little Baby (D major).
+T["hush"] = {
+    "a": notes("A3 D4 F#4 F#4 F#4 E4 F#4 A4 E4 E4 E4 E4 E4 E4 D4 E4 F#4 D4"),
+}
+
+# Old MacDonald Had a Farm (C major).
+T["macdonald"] = {
+    "a": notes("C4 C4 C4 G3 A3 A3 G3 E4 E4 D4 D4 C4"
+               " G3 C4 C4 C4 G3 A3 A3 G3 E4 E4 D4 D4 C4"
+               " G3 G3 C4 C4 C4 G3 G3 C4 C4 C4"
+               " C4 C4 C4 C4 C4 C4 C4 C4 C4 C4 C4 C4"
+               " C4 C4 C4 G3 A3 A3 G3 E4 E4 D4 D4 C4"),
+}
+
+# When the Saints Go Marching In (C major).
+T["saints"] = {
+    "a": notes("C4 E4 F4 G4 C4 E4 F4 G4 C4 E4 F4 G4 E4 C4 E4 D4"
+               " E4 E4 D4 C4 C4 E4 G4 G4 F4 E4 F4 G4 E4 C4 D4 C4"),
+}
+
+# Arirang (Korean folk song) (D major, pentatonic).
+T["arirang"] = {
+    "a": notes("D4 E4 D4 E4 F#4 E4 F#4 A4 B4 A4 F#4 E4 D4 E4 D4 E4 F#4 E4 D4 B3 A3 B3 A3"
+               " A4 A4 A4 B4 A4 F#4 E4 D4 E4 F#4 E4 D4 E4 D4 E4 F#4 E4 F#4 E4 D4 D4"),
+}
+
+# The Farmer in the Dell (C major).
+T["farmer"] = {
+    "a": notes("G3 C4 C4 C4 C4 C4 D4 E4 E4 E4 E4 E4 G4 G4 A4 G4 E4 C4 D4 E4 E4 D4 D4 C4"),
+}
+
+# Au clair de la lune (C major).
+T["auclair"] = {
+    "a": notes("C4 C4 C4 D4 E4 D4 C4 E4 D4 D4 C4 C4 C4 C4 D4 E4 D4 C4 E4 D4 D4 C4"
+               " D4 D4 D4 D4 A3 A3 D4 C4 B3 A3 G3 C4 C4 C4 D4 E4 D4 C4 E4 D4 D4 C4"),
+}
+
+# Hot Cross Buns (C major).
+T["buns"] = {
+    "a": notes("E4 D4 C4 E4 D4 C4 C4 C4 C4 C4 D4 D4 D4 D4 E4 D4 C4"),
+}
+
+# O Come, Little Children ("Ihr Kinderlein, kommet", J. A. P. Schulz, 1794) (A major).
+T["kinderlein"] = {
+    "a": notes("E5 C#5 E5 E5 C#5 E5 D5 B4 D5 C#5 C#5 B4 B4 B4 C#5 A4 C#5 B4 A4 E4"
+               " E4 A4 A4 A4 B4 D5 C#5 B4 A4 C#5 E5 E5 E5 F#5 F#5 F#5 E5 C#5 A4 C#5 B4 A4 B4 A4"),
+}
+
+# Go Tell Aunt Rhody (C major).
+T["rhody"] = {
+    "a": notes("E4 E4 D4 C4 C4 D4 D4 F4 E4 D4 C4 G4 G4 F4 E4 E4 D4 C4 D4 E4 C4"),
+}
+
+# La Cucaracha (Mexican folk song) (C major).
+T["cucaracha"] = {
+    "a": notes("G3 G3 G3 C4 E4 G3 G3 G3 C4 E4 C4 C4 B3 B3 A3 A3 G3"
+               " G3 G3 G3 B3 D4 G3 G3 G3 B3 D4 G4 A4 G4 F4 E4 D4 C4"),
+}
+
+
+# ---------------------------------------------------------------------------
+# Songs: (title, tune, sections, first key).  The sections are played in
+# order, over and over, until the song reaches its length; then it is cut.
+# ---------------------------------------------------------------------------
+def song(title, tune, sections, first, length):
+    return {"title": title, "tune": tune, "sections": sections, "first": first, "length": length}
+
+
+SONGS = [
+    song("Beethoven - Ode to Joy", "ode", "a b", "C4", 30),
+    song("Grieg - Morning Mood", "morning", "a", "D4", 79),
+    song("We Three Kings", "kings", "a", "G3", 31),
+    song("Mozart - Eine kleine Nachtmusik", "eine", "a", "G3", 60),
+    song("Brahms - Lullaby", "brahms", "a b c d c d", "E3", 61),
+    song("Greensleeves", "greensleeves", "a b c", "F3", 72),
+    song("Long, Long Ago", "longago", "a b", "E3", 55),
+    song("Vivaldi - Spring", "spring", "a b", "G3", 48),
+    song("Mozart - Rondo alla Turca", "turca", "a b c", "D3_1", 89),
+    song("Simple Gifts", "gifts", "a b", "E3", 91),
+    song("Dvorak - Humoresque", "humoresque", "a b", "C3_1", 93),
+    song("Red River Valley", "redriver", "a", "E3", 66),
+    song("Wagner - Bridal Chorus", "bridal", "a", "C3_1", 112),
+    song("Mozart - Symphony No. 40", "moz40", "a b", "G3", 109),
+    song("Korobeiniki", "korobeiniki", "a b", "G3", 120),
+    song("Joy to the World", "joy", "a", "E4", 120),
+    None,  # 16: Shchedryk, laid out by hand below
+    song("The Itsy Bitsy Spider", "itsy", "a", "D3", 50),
+    song("Good King Wenceslas", "wenceslas", "a", "A3", 53),
+    song("Skip to My Lou", "skip", "a", "C4", 56),
+    song("The Wheels on the Bus", "wheels", "a", "C3", 56),
+    song("Song of the Wind", "wind", "a", "C3", 49),
+    song("Twinkle, Twinkle, Little Star", "twinkle", "a", "C3", 42),
+    song("Camptown Races", "camptown", "a", "G3", 75),
+    song("Alle meine Entchen", "entchen", "a", "G3", 39),
+    song("Three Blind Mice", "mice", "a", "G3", 46),
+    song("Happy Birthday to You", "birthday", "a", "D3", 50),
+    song("Mary Had a Little Lamb", "mary", "a", "C4", 55),
+    song("She'll Be Coming Round the Mountain", "mountain", "a", "D3", 52),
+    song("Yankee Doodle", "yankee", "a", "G3", 78),
+    song("Michael, Row the Boat Ashore", "michael", "a", "G3", 48),
+    song("Kumbaya", "kumbaya", "a", "E3", 56),
+    song("Jingle Bells", "jingle", "a", "E3", 65),
+    song("Beethoven - Fur Elise", "elise", "a b", "E4", 107),
+    song("Oh My Darling, Clementine", "clementine", "a", "G3", 106),
+    song("Santa Lucia", "lucia", "a", "F3", 59),
+    song("Sakura Sakura", "sakura", "a", "C4", 117),
+    song("London Bridge Is Falling Down", "london", "a", "D4", 44),
+    song("Skye Boat Song", "skye", "a b", "C4", 79),
+    song("Down in the Valley", "valley", "a", "D3", 39),
+    song("Jasmine Flower", "jasmine", "a", "E3", 72),
+    song("Oh! Susanna", "susanna", "a b", "F3_1", 84),
+    None,  # 42: The Entertainer, laid out by hand below
+    None,  # 43: In the Hall of the Mountain King, laid out by hand below
+    song("This Old Man", "oldman", "a", "D4", 64),
+    song("Pachelbel - Canon", "canon", "a b", "D4", 139),
+    song("Amazing Grace", "grace", "a", "C3", 33),
+    None,  # 47: The First Noel, verse and refrain
+    song("Frere Jacques", "frere", "a", "G3", 32),
+    song("We Wish You a Merry Christmas", "wewish", "a", "C3", 55),
+    song("Row, Row, Row Your Boat", "row", "a", "C3", 27),
+    song("Lightly Row", "lightly", "a", "G3", 49),
+    song("Pop Goes the Weasel", "weasel", "a b", "D3", 68),
+    song("Hush, Little Baby", "hush", "a", "C3", 67),
+    song("Old MacDonald Had a Farm", "macdonald", "a", "C4", 70),
+    song("When the Saints Go Marching In", "saints", "a", "C3", 32),
+    song("Arirang", "arirang", "a", "G3", 45),
+    song("The Farmer in the Dell", "farmer", "a", "C3", 48),
+    song("Au Clair de la Lune", "auclair", "a", "F3", 44),
+    song("Hot Cross Buns", "buns", "a", "E3", 68),
+    song("O Come, Little Children", "kinderlein", "a", "C4", 54),
+    None,  # 61: The First Noel, half verse and the refrain twice
+    song("Go Tell Aunt Rhody", "rhody", "a", "G3", 58),
+    song("La Cucaracha", "cucaracha", "a", "C3", 35),
+]
+
+
+def shift_to(seq, first_key):
+    """Shifts a list of MIDI notes so that its first note sounds on first_key."""
+    d = NAME_KEY[first_key] - seq[0]
+    return [n + d for n in seq]
+
+
+def cycle(tune, sections, length):
+    parts = [T[tune][s] for s in sections.split()]
+    out = []
+    while len(out) < length:
+        for p in parts:
+            out.extend(p)
+    return out[:length]
+
+
+def names(seq, where):
+    bad = [n for n in seq if not LOW <= n <= HIGH]
+    if bad:
+        raise SystemExit("%s: notes off the keyboard (%d..%d): %s" % (where, LOW, HIGH, bad))
+    return [KEY_NAME[n] for n in seq]
+
+
+def built_songs():
+    out = []
+    for i, s in enumerate(SONGS):
+        if s is None:
+            out.append(None)
+            continue
+        seq = shift_to(cycle(s["tune"], s["sections"], s["length"]), s["first"])
+        out.append({"title": s["title"], "notes": names(seq, "song %d (%s)" % (i, s["title"]))})
+
+    # 16. Shchedryk in E flat minor: the ostinato, the "D C D Bb" answer, the middle
+    # phrase, the top of the scale run, and the ostinato to close.  The two-key notes
+    # pair a melody note with its harmony: the tonic chord (Gb + Bb) and, once, the
+    # dominant (F + Bb).
+    sh = T["shchedryk"]
+    seq = sh["ost"] * 17 + sh["dcd"] * 4 + sh["mid"] + sh["run"] + sh["ost"] * 2
+    notes16 = names(shift_to(seq, "F3_1"), "song 16")
+    for pos in (55, 73, 91):
+        notes16[pos - 1] = ["A3_1", "F3_1"]
+    notes16[71 - 1] = ["A3_1", "F3"]
+    out[16] = {"title": "Leontovych - Shchedryk (Bell Carol)", "notes": notes16}
+
+    # 42. The Entertainer in C, led in by a chromatic C sharp below the usual
+    # D-D sharp pickup; the strain, then its first phrase again, ending on the
+    # tonic with the C major chord (G + C).
+    en = T["entertainer"]
+    seq = (en["lead"] + en["p"] + en["s1"] + en["p"] + en["s2"] + en["p"] + en["s3"]
+           + en["p"] + en["s1"])
+    notes42 = names(shift_to(seq, "C3_1"), "song 42")
+    notes42[-1] = ["G3", "C4"]
+    out[42] = {"title": "Joplin - The Entertainer", "notes": notes42}
+
+    # 43. In the Hall of the Mountain King in D minor, opened by a short cadence
+    # (D minor, F over C, A major twice) and then the theme, twice and a little.
+    hall = shift_to(T["hall"]["a"], "D3")
+    body = (hall * 3)[:57]
+    notes43 = [["D3", "F3"], ["C3", "F3"], ["E3", "C3_1"], ["E3", "C3_1"]] + names(body, "song 43")
+    out[43] = {"title": "Grieg - In the Hall of the Mountain King", "notes": notes43}
+
+    # 47 and 61. The First Noel from E: the whole verse and refrain; and the first
+    # half of the verse with the refrain sung twice.
+    no = T["noel"]
+    out[47] = {"title": "The First Noel",
+               "notes": names(shift_to(no["l1"] + no["l2"] + no["l1"] + no["l2"] + no["r"], "E3"), "song 47")}
+    out[61] = {"title": "The First Noel",
+               "notes": names(shift_to(no["l1"] + no["l2"] + no["r"] + no["r"], "E3"), "song 61")}
+    return out
+
+
+def note_text(n):
+    return json.dumps(n)
+
+
+def dump(songs):
+    """Writes the catalogue: 2-space indent, one song per object, notes wrapped at ~16 a line."""
+    lines = ["{", '  "songs": [']
+    for i, s in enumerate(songs):
+        lines.append("    {")
+        lines.append('      "title": %s,' % json.dumps(s["title"], ensure_ascii=False))
+        lines.append('      "notes": [')
+        ns = s["notes"]
+        rows = [ns[k:k + 16] for k in range(0, len(ns), 16)]
+        for r, row in enumerate(rows):
+            tail = "," if r < len(rows) - 1 else ""
+            lines.append("        " + ", ".join(note_text(n) for n in row) + tail)
+        lines.append("      ]")
+        lines.append("    }" + ("," if i < len(songs) - 1 else ""))
+    lines.append("  ]")
+    lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    songs = built_songs()
+    if len(songs) != 64 or any(s is None for s in songs):
+        raise SystemExit("the table must fill all 64 songs")
+    with open(OUT, "w", encoding="utf-8") as f:
+        f.write(dump(songs))
+    print("wrote %s (%d songs)" % (OUT, len(songs)))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
