@@ -90,10 +90,10 @@ def keyboard(lesson=False):
     bw = w * 0.62
     for k in BLACK:
         x = BLACK_AT[k] * w - bw / 2
-        keys.append(key(k, [x, 0, bw, 0.6], [0.16, 0.16, 0.26, 1], 0.12, True))
+        keys.append(key(k, [x, 0, bw, 0.6], [0.16, 0.16, 0.26, 1], 0.1, True))
     order = WHITE + BLACK
     music = {f"music{i + 1}": [clip(inst, k) for k in order] for i, inst in enumerate(INSTRUMENTS)}
-    return {"name": "Keyboard", "rect": [0.01, 0.38, 0.98, 0.5],
+    return {"name": "Keyboard", "rect": [0.01, 0.39, 0.98, 0.5],
             "components": [dict({"kind": "MusicList", "text": "TopBar/Changing/Label"}, **music),
                            {"kind": "Sliders"}],
             "children": keys}
@@ -111,7 +111,7 @@ def loop_pads():
             {"kind": "Image", "color": up, "fill_method": "radial", "corner": 0.5},
             {"kind": "Pad", "Loop": True, "GruoupNo": group, "UpColor": up, "DownColor": colors[i]}],
             "children": [label(name, color=(0.2, 0.2, 0.3, 1), size=0.8, rect=(0.08, 0.38, 0.84, 0.24))]})
-    return [{"name": "LoopPads", "rect": [0.01, 0.17, 0.5, 0.19],
+    return [{"name": "LoopPads", "rect": [0.01, 0.18, 0.5, 0.2],
              "comment": "Pads of one group number silence each other; 0 is no group.", "children": pads},
             {"name": "Backing", "rect": [0, 0, 0, 0],
              "components": [{"kind": "AudioPlayer", "clip": "loops/backing.ogg", "loop": True},
@@ -127,7 +127,7 @@ def lesson_controls():
         sheet[f"sil{i + 1}"] = f"Keyboard/{k}/Letter"
     for i, k in enumerate(DECLARED):
         sheet[f"do{i + 3}"] = f"Keyboard/{k}/DoReMi"
-    return [{"name": "LessonBar", "rect": [0.01, 0.17, 0.58, 0.17], "children": [
+    return [{"name": "LessonBar", "rect": [0.01, 0.18, 0.58, 0.19], "children": [
         {"name": "SongList", "rect": [0, 0.1, 0.36, 0.8], "components": [
             {"kind": "Image", "color": [1, 1, 1, 1], "corner": 0.3},
             {"kind": "Dropdown", "on_change": [call("Lesson", "DropList.Dropdown_IndexChanged")]}]},
@@ -147,7 +147,7 @@ def lesson_controls():
 
 def recorder():
     """The record and play buttons of a take, and the recorder that drives them."""
-    return [{"name": "RecorderBar", "rect": [0.53, 0.18, 0.14, 0.15], "children": [
+    return [{"name": "RecorderBar", "rect": [0.53, 0.19, 0.14, 0.155], "children": [
         {"name": "RecordButton", "rect": [0, 0, 0.48, 1], "components": [
             {"kind": "Image", "color": [0.92, 0.25, 0.3, 1], "sprite": "record", "corner": 0.5},
             {"kind": "Button", "on_click": [call("Recorder", "RecordScript.RecordButton")]}]},
@@ -223,29 +223,29 @@ def scene(name, mode_button, extra, lesson=False):
     objs = [
         {"name": "Background", "rect": [0, 0, 1, 1],
          "components": [{"kind": "Image", "color": [0.99, 0.95, 0.86, 1], "raycast": False}]},
-        {"name": "TopBar", "rect": [0, 0, 1, 0.15], "children": [
-            button("MenuButton", [0.01, 0.12, 0.11, 0.76], [0.36, 0.62, 0.95, 1], "Modes",
+        {"name": "TopBar", "rect": [0, 0, 1, 0.17], "children": [
+            button("MenuButton", [0.01, 0.1, 0.11, 0.8], [0.36, 0.62, 0.95, 1], "Modes",
                    [call("Shell", "Game.SetActiveTrue")], guarded=True),
             mode_button,
-            button("Changing", [0.28, 0.12, 0.18, 0.76], [0.98, 0.6, 0.2, 1], "Piano",
+            button("Changing", [0.28, 0.1, 0.18, 0.8], [0.98, 0.6, 0.2, 1], "Piano",
                    [call("Keyboard", "MusicList.changeInstrument")]),
-            button("AutoBTN", [0.48, 0.12, 0.12, 0.76], [0.3, 0.75, 0.45, 1], "Listen",
+            button("AutoBTN", [0.48, 0.1, 0.12, 0.8], [0.3, 0.75, 0.45, 1], "Listen",
                    [call("Demo/Twinkle1", "AutoPlay.firstPlay")]),
-            button("AutoStopButton", [0.62, 0.12, 0.12, 0.76], [0.9, 0.35, 0.35, 1], "Stop", []),
-            {"name": "VolumeSlider", "rect": [0.76, 0.3, 0.11, 0.4], "components": [
+            button("AutoStopButton", [0.62, 0.1, 0.12, 0.8], [0.9, 0.35, 0.35, 1], "Stop", []),
+            {"name": "VolumeSlider", "rect": [0.76, 0.32, 0.11, 0.36], "components": [
                 {"kind": "Image", "color": [0.8, 0.8, 0.88, 1], "corner": 0.5},
                 {"kind": "Slider", "min": 0, "max": 1, "value": 0.8,
                  "on_change": [call("Keyboard", "Sliders.VolumeChange")]}]},
-            button("RateButton", [0.88, 0.12, 0.11, 0.76], [0.7, 0.5, 0.9, 1], "Rate",
+            button("RateButton", [0.88, 0.1, 0.11, 0.8], [0.7, 0.5, 0.9, 1], "Rate",
                    [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")], guarded=True),
         ]},
     ] + extra + [
         chains(),
         keyboard(lesson),
-        {"name": "Record_2", "active": False, "rect": [0.535, 0.34, 0.016, 0.03],
+        {"name": "Record_2", "active": False, "rect": [0.535, 0.352, 0.016, 0.028],
          "comment": "Shown from the first recorded press: a red dot that says a take exists.",
          "components": [{"kind": "Image", "color": [0.92, 0.2, 0.25, 1], "corner": 0.5}]},
-        {"name": "Record_3", "active": False, "rect": [0.555, 0.335, 0.12, 0.04],
+        {"name": "Record_3", "active": False, "rect": [0.555, 0.335, 0.1, 0.04],
          "components": [{"kind": "Text", "text": "My tune", "color": [0.55, 0.15, 0.2, 1], "size": 0.8}]},
         {"name": "AdsPanel", "rect": [0, 0.9, 1, 0.1],
          "components": [{"kind": "Image", "color": [0.85, 0.85, 0.85, 1]}, {"kind": "AdsAdapter"}]},
@@ -310,14 +310,14 @@ def dump(v, ind=0):
 
 def main():
     song = scene("Song_Mode",
-                 button("RecordModeButton", [0.13, 0.12, 0.13, 0.76], [0.98, 0.45, 0.55, 1], "Free play",
+                 button("RecordModeButton", [0.13, 0.1, 0.13, 0.8], [0.98, 0.45, 0.55, 1], "Free play",
                         [call("Shell", "levelchanger.Record")], guarded=True),
-                 lesson_controls() + [decorations([0.6, 0.17, 0.26, 0.17]), bells([0.87, 0.17, 0.12, 0.17])],
+                 lesson_controls() + [decorations([0.6, 0.17, 0.26, 0.17]), bells([0.87, 0.17, 0.1, 0.17])],
                  lesson=True)
     rec = scene("Record_Mode",
-                button("SongModeButton", [0.13, 0.12, 0.13, 0.76], [0.36, 0.62, 0.95, 1], "Songs",
+                button("SongModeButton", [0.13, 0.1, 0.13, 0.8], [0.36, 0.62, 0.95, 1], "Songs",
                        [call("Shell", "levelchanger.Song")], guarded=True),
-                loop_pads() + recorder() + [decorations([0.69, 0.17, 0.3, 0.17])])
+                loop_pads() + recorder() + [decorations([0.69, 0.18, 0.3, 0.19])])
     for fn, s in (("song_mode.json", song), ("record_mode.json", rec)):
         with open(os.path.join(OUT, fn), "w") as f:
             f.write(dump(s) + "\n")
