@@ -91,10 +91,11 @@ T["greensleeves"] = {
                " G5 F#5 E5 D5 B4 G4 A4 B4 C5 B4 A4 G#4 F#4 G#4 A4"),
 }
 
-# Long, Long Ago (T. H. Bayly, 1833) (C major).
+# Long, Long Ago (T. H. Bayly, 1833) (C major): A A' B A'.
 T["longago"] = {
-    "a": notes("C4 C4 D4 E4 E4 F4 G4 A4 B4 C5 A4 G4 G4 E4 C4 D4 E4 D4 C4 D4 E4 F4 D4 G4"),
-    "b": notes("C4 C4 D4 E4 E4 F4 G4 A4 B4 C5 A4 G4 G4 E4 C4 D4 E4 D4 C4 D4 E4 D4 C4 C4"),
+    "a1": notes("C4 C4 D4 E4 E4 F4 G4 A4 F4 G4 E4 D4 E4 D4"),
+    "a2": notes("C4 C4 D4 E4 E4 F4 G4 A4 F4 G4 E4 D4 D4 C4"),
+    "b": notes("G4 G4 A4 G4 F4 E4 F4 F4 F4 G4 F4 E4 D4 E4"),
 }
 
 # Vivaldi, Spring (La primavera) RV 269, opening ritornello and its echo (E major).
@@ -123,8 +124,8 @@ T["gifts"] = {
                " C5 A4 G4 A4 Bb4 A4 F4 G4 G4 A4 G4 F4 C4 F4 G4 A4 Bb4 A4 G4 F4 F4"),
 }
 
-# Dvorak, Humoresque Op. 101 No. 7: first strain and its second ending (F sharp major,
-# a semitone above the original G flat).
+# Dvorak, Humoresque Op. 101 No. 7: first strain and its second ending (G flat major,
+# written here as F sharp).
 T["humoresque"] = {
     "a": notes("F#4 G#4 F#4 G#4 A#4 C#5 D#5 C#5 F#5 E#5 G#5 F#5 E#5 G#5 F#5 D#5"
                " C#5 C#5 D#5 C#5 F#5 D#5 C#5 A#4 G#4"
@@ -134,6 +135,12 @@ T["humoresque"] = {
                " C#5 C#5 D#5 C#5 F#5 D#5 C#5 A#4 G#4"
                " F#4 G#4 F#4 G#4 A#4 C#5 D#5 C#5 F#5 E#5 G#5 F#5 E#5 G#5 F#5 D#5"
                " C#5 C#5 A5 C#5 B#4 A5 G#5 D#5 F#5"),
+}
+
+# Dvorak, Symphony No. 9 "From the New World", Largo: the cor anglais theme,
+# bars 7-14 (written here in C; Dvorak has D flat).
+T["largo"] = {
+    "a": notes("E4 G4 G4 E4 D4 C4 D4 E4 G4 E4 D4 E4 G4 G4 E4 D4 C4 D4 E4 D4 C4 C4"),
 }
 
 # Red River Valley (C major).
@@ -168,21 +175,15 @@ T["joy"] = {
                " F#4 E4 D4 D5 B4 A4 G4 F#4 G4 F#4 E4 D4"),
 }
 
-# Kumbaya (spiritual) (C major).
-T["kumbaya"] = {
-    "a": notes("C4 E4 G4 G4 A4 A4 G4 C4 E4 G4 G4 F4 E4 D4"
-               " C4 E4 G4 G4 A4 A4 G4 F4 E4 E4 D4 C4 D4 C4"),
-}
-
 # Jingle Bells (J. L. Pierpont, 1857), refrain (C major).
 T["jingle"] = {
     "a": notes("E4 E4 E4 E4 E4 E4 E4 G4 C4 D4 E4 F4 F4 F4 F4 F4 E4 E4 E4 E4 E4 D4 D4 E4 D4 G4"
                " E4 E4 E4 E4 E4 E4 E4 G4 C4 D4 E4 F4 F4 F4 F4 F4 E4 E4 E4 E4 G4 G4 F4 D4 C4"),
 }
 
-# Beethoven, Fur Elise WoO 59, first section (A minor).
+# Beethoven, Für Elise WoO 59, first section (A minor).
 T["elise"] = {
-    "a": notes("E5 D#5 E5 D#5 E5 B4 D5 C5 A4 C4 E4 A4 B4 E4 G#4 B4 C5"),
+    "a": notes("E5 D#5 E5 D#5 E5 B4 D5 C5 A4 C4 E4 A4 B4 E4 G#4 B4 C5 E4"),
     "b": notes("E5 D#5 E5 D#5 E5 B4 D5 C5 A4 C4 E4 A4 B4 E4 C5 B4 A4"),
 }
 
@@ -232,7 +233,7 @@ T["jasmine"] = {
 T["susanna"] = {
     "a": notes("C4 D4 E4 G4 G4 A4 G4 E4 C4 D4 E4 E4 D4 C4 D4"
                " C4 D4 E4 G4 G4 A4 G4 E4 C4 D4 E4 E4 D4 D4 C4"),
-    "b": notes("F4 A4 A4 A4 G4 G4 E4 C4 D4 C4 D4 E4 G4 G4 A4 G4 E4 C4 D4 E4 E4 D4 D4 C4"),
+    "b": notes("F4 F4 A4 A4 A4 G4 G4 E4 C4 D4 C4 D4 E4 G4 G4 A4 G4 E4 C4 D4 E4 E4 D4 D4 C4"),
 }
 
 # Joplin, The Entertainer (1902), A strain, melody without the octave doubling (C major).
@@ -255,6 +256,15 @@ T["hall"] = {
 T["oldman"] = {
     "a": notes("G4 E4 G4 G4 E4 G4 A4 G4 F4 E4 D4 E4 F4 E4 F4 G4 C4 C4 C4 C4 C4 D4 E4 F4 G4"
                " G4 D4 D4 F4 E4 D4 C4"),
+}
+
+# Minuet in G, BWV Anh. 114 (Petzold, from the Notebook for Anna Magdalena Bach):
+# the first strain, bars 1-8 and 9-16 (G major).
+T["minuet"] = {
+    "a": notes("D5 G4 A4 B4 C5 D5 G4 G4 E5 C5 D5 E5 F#5 G5 G4 G4"
+               " C5 D5 C5 B4 A4 B4 C5 B4 A4 G4 F#4 G4 A4 B4 G4 A4"),
+    "b": notes("D5 G4 A4 B4 C5 D5 G4 G4 E5 C5 D5 E5 F#5 G5 G4 G4"
+               " C5 D5 C5 B4 A4 B4 C5 B4 A4 G4 A4 B4 A4 G4 F#4 G4"),
 }
 
 # Pachelbel, Canon in D: the first two violin lines (D major).
@@ -296,21 +306,17 @@ T["skip"] = {
     "a": notes("E4 E4 C4 C4 E4 E4 G4 D4 D4 B3 B3 D4 D4 F4 E4 E4 C4 C4 E4 E4 G4 G4 D4 E4 F4 D4 C4 C4"),
 }
 
-# The Wheels on the Bus (F major).
-T["wheels"] = {
-    "a": notes("C4 F4 F4 F4 F4 A4 C5 A4 F4 G4 E4 C4 C5 A4 F4 C4 F4 F4 F4 F4 A4 C5 A4 F4 G4 C4 C4 F4"),
-}
-
 # Song of the Wind (German folk song, "Fuchs, du hast die Gans gestohlen") (C major).
 T["wind"] = {
     "a": notes("C4 D4 E4 F4 G4 G4 A4 F4 C5 A4 G4 A4 F4 C5 A4 G4 G4 F4 F4 F4 F4 E4 E4 E4"
                " D4 E4 D4 C4 E4 C4 G4 F4 F4 F4 F4 E4 E4 E4 D4 E4 D4 C4 C4"),
 }
 
-# Camptown Races (Stephen Foster, 1850) (D major).
+# Camptown Races (Stephen Foster, 1850) (D major): the verse, and the first
+# half of the refrain ("Gwine to run all night, gwine to run all day").
 T["camptown"] = {
-    "a": notes("A4 A4 F#4 A4 B4 A4 F#4 F#4 E4 F#4 E4 A4 A4 F#4 A4 B4 A4 F#4 E4 F#4 E4 D4"
-               " D4 D4 F#4 A4 D5 B4 B4 D5 B4 A4 F#4 A4 A4 F#4 F#4 F#4 E4 F#4 G4 F#4 E4 F#4 E4 D4"),
+    "v": notes("A4 A4 F#4 A4 B4 A4 F#4 F#4 E4 F#4 E4 A4 A4 F#4 A4 B4 A4 F#4 E4 F#4 E4 D4"),
+    "r": notes("D4 D4 F#4 A4 D5 B4 B4 D5 B4 A4"),
 }
 
 # Alle meine Entchen (German children's song) (C major).
@@ -322,7 +328,7 @@ T["entchen"] = {
 T["mice"] = {
     "a": notes("E4 D4 C4 E4 D4 C4 G4 F4 F4 E4 G4 F4 F4 E4"
                " G4 C5 C5 B4 A4 B4 C5 G4 G4 G4 C5 C5 C5 B4 A4 B4 C5 G4 G4"
-               " G4 C5 C5 B4 A4 B4 C5 G4 G4 F4 E4 D4 C4"),
+               " G4 C5 C5 C5 B4 A4 B4 C5 G4 G4 G4 F4 E4 D4 C4"),
 }
 
 # Happy Birthday to You (Mildred and Patty Hill) (C major).
@@ -355,7 +361,7 @@ T["michael"] = {
 # Amazing Grace (New Britain) (F major).
 T["grace"] = {
     "a": notes("C4 F4 A4 F4 A4 G4 F4 D4 C4 C4 F4 A4 F4 A4 G4 C5"
-               " A4 C5 C5 A4 F4 A4 G4 F4 D4 C4 C4 F4 A4 F4 A4 G4 F4"),
+               " A4 C5 C5 A4 F4 C4 D4 F4 D4 C4 C4 F4 A4 F4 A4 G4 F4"),
 }
 
 # The First Noel (C major): verse lines 1-2 (repeated for lines 3-4) and the refrain.
@@ -365,7 +371,7 @@ T["noel"] = {
     "r": notes("E4 D4 C4 D4 E4 F4 G4 C5 B4 A4 A4 G4 C5 B4 A4 G4 A4 B4 C5 G4 F4 E4"),
 }
 
-# Frere Jacques (C major).
+# Frère Jacques (C major).
 T["frere"] = {
     "a": notes("C4 D4 E4 C4 C4 D4 E4 C4 E4 F4 G4 E4 F4 G4 G4 A4 G4 F4 E4 C4 G4 A4 G4 F4 E4 C4"
                " C4 G3 C4 C4 G3 C4"),
@@ -464,34 +470,34 @@ SONGS = [
     song("Mozart - Eine kleine Nachtmusik", "eine", "a", "G3", 60),
     song("Brahms - Lullaby", "brahms", "a b c d c d", "E3", 61),
     song("Greensleeves", "greensleeves", "a b c", "F3", 72),
-    song("Long, Long Ago", "longago", "a b", "E3", 55),
+    song("Oh! Susanna", "susanna", "a b", "E3", 55),
     song("Vivaldi - Spring", "spring", "a b", "G3", 48),
     song("Mozart - Rondo alla Turca", "turca", "a b c", "D3_1", 89),
     song("Simple Gifts", "gifts", "a b", "E3", 91),
-    song("Dvorak - Humoresque", "humoresque", "a b", "C3_1", 93),
-    song("Red River Valley", "redriver", "a", "E3", 66),
+    song("Dvořák - Humoresque", "humoresque", "a b", "C3_1", 93),
+    song("Dvořák - Largo from the New World Symphony", "largo", "a", "E3", 66),
     song("Wagner - Bridal Chorus", "bridal", "a", "C3_1", 112),
     song("Mozart - Symphony No. 40", "moz40", "a b", "G3", 109),
     song("Korobeiniki", "korobeiniki", "a b", "G3", 120),
     song("Joy to the World", "joy", "a", "E4", 120),
     None,  # 16: Shchedryk, laid out by hand below
     song("The Itsy Bitsy Spider", "itsy", "a", "D3", 50),
-    song("Good King Wenceslas", "wenceslas", "a", "A3", 53),
+    song("Bach - Minuet in G", "minuet", "a b", "A3", 53),
     song("Skip to My Lou", "skip", "a", "C4", 56),
-    song("The Wheels on the Bus", "wheels", "a", "C3", 56),
+    song("Red River Valley", "redriver", "a", "C3", 56),
     song("Song of the Wind", "wind", "a", "C3", 49),
     song("Twinkle, Twinkle, Little Star", "twinkle", "a", "C3", 42),
-    song("Camptown Races", "camptown", "a", "G3", 75),
+    song("Camptown Races", "camptown", "v r", "G3", 75),
     song("Alle meine Entchen", "entchen", "a", "G3", 39),
-    song("Three Blind Mice", "mice", "a", "G3", 46),
+    song("Michael, Row the Boat Ashore", "michael", "a", "G3", 46),
     song("Happy Birthday to You", "birthday", "a", "D3", 50),
     song("Mary Had a Little Lamb", "mary", "a", "C4", 55),
     song("She'll Be Coming Round the Mountain", "mountain", "a", "D3", 52),
-    song("Yankee Doodle", "yankee", "a", "G3", 78),
-    song("Michael, Row the Boat Ashore", "michael", "a", "G3", 48),
-    song("Kumbaya", "kumbaya", "a", "E3", 56),
+    song("Good King Wenceslas", "wenceslas", "a", "G3", 78),
+    song("Three Blind Mice", "mice", "a", "G3", 48),
+    song("Long, Long Ago", "longago", "a1 a2 b a2", "E3", 56),
     song("Jingle Bells", "jingle", "a", "E3", 65),
-    song("Beethoven - Fur Elise", "elise", "a b", "E4", 107),
+    song("Beethoven - Für Elise", "elise", "a b", "E4", 107),
     song("Oh My Darling, Clementine", "clementine", "a", "G3", 106),
     song("Santa Lucia", "lucia", "a", "F3", 59),
     song("Sakura Sakura", "sakura", "a", "C4", 117),
@@ -499,14 +505,14 @@ SONGS = [
     song("Skye Boat Song", "skye", "a b", "C4", 79),
     song("Down in the Valley", "valley", "a", "D3", 39),
     song("Jasmine Flower", "jasmine", "a", "E3", 72),
-    song("Oh! Susanna", "susanna", "a b", "F3_1", 84),
+    song("Yankee Doodle", "yankee", "a", "F3_1", 84),
     None,  # 42: The Entertainer, laid out by hand below
     None,  # 43: In the Hall of the Mountain King, laid out by hand below
     song("This Old Man", "oldman", "a", "D4", 64),
     song("Pachelbel - Canon", "canon", "a b", "D4", 139),
     song("Amazing Grace", "grace", "a", "C3", 33),
     None,  # 47: The First Noel, verse and refrain
-    song("Frere Jacques", "frere", "a", "G3", 32),
+    song("Frère Jacques", "frere", "a", "G3", 32),
     song("We Wish You a Merry Christmas", "wewish", "a", "C3", 55),
     song("Row, Row, Row Your Boat", "row", "a", "C3", 27),
     song("Lightly Row", "lightly", "a", "G3", 49),
