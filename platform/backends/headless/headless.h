@@ -1,8 +1,9 @@
 #pragma once
 // Headless backend: no window and no audio device. Implements frames on a virtual clock
 // (frame n runs at n / fps seconds, so timing in tests is exact) and renders the mixer on
-// that clock, block by block, before each frame, optionally into a WAV file. Not
-// implemented here: drawing and input devices (the driver stands in for the user).
+// that clock, block by block, before each frame, optionally into a WAV file; pictures of a
+// frame come from the software painter (painter.h). Not implemented: input devices (the
+// scripted driver stands in for the user).
 #include <cmath>
 #include <cstdint>
 #include <memory>
