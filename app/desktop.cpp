@@ -40,7 +40,7 @@ int run_desktop(const DesktopOptions& o)
     so.font_path = o.data_dir + "/assets/fonts/Andika-Regular.ttf";
     std::string error;
     if (!sdl.open_window(so, &error)) {
-        std::cerr << "littlekeys: " << error << "\n";
+        std::cerr << "littlekeys: " << error << " (without a display, --headless runs the scripted driver)\n";
         return 3;
     }
     DesktopHost host;
