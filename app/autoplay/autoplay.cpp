@@ -32,11 +32,12 @@ void AutoPlay::start()
     s.btnAutoStop = &stop;
     App* a = &app();
     stop.on_click.listen([a] { AutoStop(*a); });
+    selector = &ml->require<MusicList>();  // last: the steps above never depend on it
 }
 
 void AutoPlay::update()
 {
-    switch (ml->require<MusicList>().currentInstrument) {
+    switch (selector->currentInstrument) {
     case 0:
     case 2:  // guitar, marimba and the cat piano follow the main chain too, so a run
     case 4:  // always ends and a stop always works

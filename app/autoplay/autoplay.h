@@ -11,6 +11,8 @@
 
 namespace lk {
 
+class MusicList;
+
 class AutoPlay final : public Behaviour {
 public:
     LK_KIND(AutoPlay)
@@ -36,6 +38,7 @@ private:
     AutoPlayShared& shared() { return app().shared<AutoPlayShared>(); }
 
     Ref<AudioPlayer> audio;
+    Ref<MusicList> selector;  // the MusicList on ml, found at start
     bool IsPlay = false;
     bool ClipFnish = false;
     Weak<AutoPlay> nextScript;
