@@ -125,6 +125,7 @@ void register_engine_types(Registry& r)
             .field("tint", &Button::tint)
             .field("disabled_tint", &Button::disabled_tint)
             .field("guarded", &Button::guarded)
+            .field("hold", &Button::hold)
             .field("on_click", &Button::on_click)
             .property<int32_t>("listeners", [](const Button& x) { return static_cast<int32_t>(x.on_click.listener_count()); });
         enabled_field(b);

@@ -205,6 +205,7 @@ void PointerRouter::down(int64_t finger, float x, float y)
 {
     Finger& f = fingers_[finger];
     f = Finger{};
+    f.since = app_->now();
     for (auto& [id, other] : fingers_)
         other.crowd = std::max(other.crowd, fingers_.size());
     if (app_->touch_overlay()) {
@@ -265,6 +266,8 @@ void PointerRouter::up(int64_t finger, float x, float y)
     Button* pressed = f.pressed.get();
     if (pressed && pressed->guarded && f.crowd > 1)
         return;  // a palm, not a finger
+    if (pressed && pressed->hold > 0 && app_->now() - f.since < pressed->hold)
+        return;  // let go too soon
     if (pressed && pressed == button_target(x, y))
         pressed->click();
 }

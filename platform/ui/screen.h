@@ -83,6 +83,7 @@ private:
         Weak<Dropdown> dropdown;  // landed on a dropdown: a tap picks its next option
         bool swallowed = false;  // landed on an overlay
         size_t crowd = 1;        // the most fingers down at once while this one was
+        double since = 0;        // the app's clock when it landed
     };
     SceneObject* hit(float x, float y) const;
     void slide_to(Slider& slider, float x) const;

@@ -42,6 +42,9 @@ public:
     Color disabled_tint{0.6f, 0.6f, 0.6f, 0.5f};
     // Leaves the mode or the app: a touch of several fingers at once (a palm) does not click it.
     bool guarded = false;
+    // Leaves the app (a store page): clicks only after a finger has held it this long, which
+    // a grown-up does on purpose and a small child rarely does by chance.
+    float hold = 0;
     Event<> on_click;
 
     bool accepts_click() const { return pressable && enabled() && object().active_in_hierarchy(); }

@@ -111,6 +111,19 @@ TEST_F(PointerTest, AGuardedButtonIgnoresAPalm)
     EXPECT_EQ(starts("B"), 1u) << "the keys under the hand still sound";
 }
 
+TEST_F(PointerTest, AHoldButtonClicksOnlyAfterItsHold)
+{
+    get<Button>("Go").hold = 1.0f;
+    router->down(1, 50, 50);
+    frames(30);
+    router->up(1, 50, 50);
+    EXPECT_EQ(clicks, 0);
+    router->down(1, 50, 50);
+    frames(61);
+    router->up(1, 50, 50);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(PointerTest, SlidersFollowTheFingerAndDropdownsStepOnATap)
 {
     scene(R"({"scene": "T", "objects": [

@@ -45,6 +45,16 @@ def button(name, rect, color, text, calls, corner=0.35, guarded=False):
             "children": [label(text)]}
 
 
+def rate_button():
+    """Opens the store page: held for a second and a half, so a child does not leave by chance."""
+    b = button("RateButton", [0.88, 0.1, 0.11, 0.8], [0.7, 0.5, 0.9, 1], "Rate",
+               [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")], guarded=True)
+    b["components"][1]["hold"] = 1.5
+    b["children"] = [label("Rate", rect=(0.1, 0.08, 0.8, 0.55)),
+                     label("hold me", size=0.8, rect=(0.1, 0.62, 0.8, 0.28), name="Hint")]
+    return b
+
+
 def call(target, op, arg=None):
     c = {"target": target, "call": op}
     if arg is not None:
@@ -232,12 +242,11 @@ def scene(name, mode_button, extra, lesson=False):
             button("AutoBTN", [0.48, 0.1, 0.12, 0.8], [0.3, 0.75, 0.45, 1], "Listen",
                    [call("Demo/Twinkle1", "AutoPlay.firstPlay")]),
             button("AutoStopButton", [0.62, 0.1, 0.12, 0.8], [0.9, 0.35, 0.35, 1], "Stop", []),
-            {"name": "VolumeSlider", "rect": [0.76, 0.32, 0.11, 0.36], "components": [
+            {"name": "VolumeSlider", "rect": [0.765, 0.32, 0.09, 0.36], "components": [
                 {"kind": "Image", "color": [0.8, 0.8, 0.88, 1], "corner": 0.5},
                 {"kind": "Slider", "min": 0, "max": 1, "value": 0.8,
                  "on_change": [call("Keyboard", "Sliders.VolumeChange")]}]},
-            button("RateButton", [0.88, 0.1, 0.11, 0.8], [0.7, 0.5, 0.9, 1], "Rate",
-                   [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")], guarded=True),
+            rate_button(),
         ]},
     ] + extra + [
         chains(),
