@@ -43,17 +43,23 @@ void AudioPlayer::send_play()
     last_seq_ = engine_->send(voice_, c);
 }
 
+void AudioPlayer::send_stop()
+{
+    if (!attach())
+        return;
+    MixCommand c;
+    c.type = MixCommand::Type::stop;
+    last_seq_ = engine_->send(voice_, c);
+}
+
 void AudioPlayer::set_clip(ClipPtr clip)
 {
     const bool was_playing = playing_;
     clip_ = std::move(clip);
     playing_ = false;
     position_ = cue_ = 0;
-    if (was_playing && attach()) {
-        MixCommand c;
-        c.type = MixCommand::Type::stop;
-        last_seq_ = engine_->send(voice_, c);
-    }
+    if (was_playing)
+        send_stop();
 }
 
 void AudioPlayer::play()
@@ -72,11 +78,8 @@ void AudioPlayer::stop()
     const bool was_playing = playing_;
     playing_ = false;
     position_ = cue_ = 0;
-    if (was_playing && attach()) {
-        MixCommand c;
-        c.type = MixCommand::Type::stop;
-        last_seq_ = engine_->send(voice_, c);
-    }
+    if (was_playing)
+        send_stop();
 }
 
 void AudioPlayer::set_position(float seconds)

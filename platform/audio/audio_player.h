@@ -43,6 +43,7 @@ public:
 private:
     bool attach();
     void send_play();
+    void send_stop();
 
     ClipPtr clip_;
     bool playing_ = false;

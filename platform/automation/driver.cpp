@@ -18,17 +18,15 @@ struct CommandError : std::runtime_error {
 };
 
 // Splits on blanks; "double quotes" keep a word with blanks together. Also reports where
-// the text after the 2nd and 3rd word starts, for commands whose last part is free text.
-std::vector<std::string> split(const std::string& line, size_t& after2, size_t& after3)
+// the text after the 3rd word starts, for commands whose last part is free text.
+std::vector<std::string> split(const std::string& line, size_t& after3)
 {
     std::vector<std::string> words;
     size_t i = 0;
-    after2 = after3 = line.size();
+    after3 = line.size();
     while (true) {
         while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
             ++i;
-        if (words.size() == 2 && after2 == line.size())
-            after2 = i;
         if (words.size() == 3 && after3 == line.size())
             after3 = i;
         if (i >= line.size())
@@ -143,9 +141,9 @@ bool Driver::execute(const std::string& raw)
     if (first == std::string::npos || line[first] == '#')
         return true;
     try {
-        size_t after2 = 0, after3 = 0;
-        const auto words = split(line, after2, after3);
-        command(words, line.substr(after2), line.substr(after3));
+        size_t after3 = 0;
+        const auto words = split(line, after3);
+        command(words, line.substr(after3));
     } catch (const CommandError& e) {
         failed_ = true;
         emit("error", e.what());
@@ -246,7 +244,7 @@ Json Driver::read_property(const std::string& target_spec, const std::string& pr
     return f->read(*c);
 }
 
-void Driver::command(const std::vector<std::string>& w, const std::string& after2, const std::string& after3)
+void Driver::command(const std::vector<std::string>& w, const std::string& after3)
 {
     const std::string& cmd = w[0];
     if (cmd == "frames") {
@@ -410,7 +408,6 @@ void Driver::command(const std::vector<std::string>& w, const std::string& after
     } else {
         throw CommandError("unknown command '" + cmd + "'");
     }
-    (void)after2;
 }
 
 }  // namespace lk

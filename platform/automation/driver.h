@@ -54,8 +54,7 @@ private:
         SceneObject* object = nullptr;
         Component* component = nullptr;  // for @Class.field naming a component
     };
-    void command(const std::vector<std::string>& words, const std::string& rest_after_2,
-                 const std::string& rest_after_3);
+    void command(const std::vector<std::string>& words, const std::string& rest_after_3);
     SceneObject& target(const std::string& spec);
     Json read_property(const std::string& target_spec, const std::string& property);
     void emit(const std::string& tag, std::string_view text);

@@ -5,6 +5,20 @@
 namespace lk {
 
 Scene& Component::scene() const { return owner_->scene(); }
+
+void Component::set_enabled(bool on)
+{
+    if (on && !enabled_ && owner_)
+        owner_->scene().mark_starts_pending();
+    enabled_ = on;
+}
+
+void SceneObject::set_active(bool on)
+{
+    if (on && !active_)
+        scene_->mark_starts_pending();
+    active_ = on;
+}
 App& Component::app() const { return owner_->scene().app(); }
 
 SceneObject::SceneObject(std::string name, Scene& scene, SceneObject* parent)
@@ -42,6 +56,7 @@ SceneObject& SceneObject::child(size_t index) const
 SceneObject& SceneObject::add_child(std::string name)
 {
     children_.push_back(std::make_unique<SceneObject>(std::move(name), *scene_, this));
+    scene_->mark_starts_pending();
     return *children_.back();
 }
 
@@ -49,6 +64,7 @@ Component& SceneObject::add_component(std::unique_ptr<Component> component)
 {
     component->owner_ = this;
     components_.push_back(std::move(component));
+    scene_->mark_starts_pending();
     return *components_.back();
 }
 

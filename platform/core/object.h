@@ -33,7 +33,7 @@ public:
     App& app() const;
 
     bool enabled() const { return enabled_; }
-    void set_enabled(bool on) { enabled_ = on; }
+    void set_enabled(bool on);
 
 private:
     friend class SceneObject;
@@ -75,7 +75,7 @@ public:
 
     bool active_self() const { return active_; }
     bool active_in_hierarchy() const;
-    void set_active(bool on) { active_ = on; }
+    void set_active(bool on);
 
     size_t child_count() const { return children_.size(); }
     // Throws a SceneError when there is no child at that position.

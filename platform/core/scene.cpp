@@ -15,6 +15,7 @@ Scene::~Scene()
 SceneObject& Scene::add_root(std::string name)
 {
     roots_.push_back(std::make_unique<SceneObject>(std::move(name), *this, nullptr));
+    starts_pending_ = true;
     return *roots_.back();
 }
 
@@ -85,6 +86,10 @@ SceneObject* Scene::find_path(std::string_view path) const
 
 void Scene::start_pending()
 {
+    if (!starts_pending_)
+        return;
+    // Cleared first: a start that activates something asks for another walk.
+    starts_pending_ = false;
     auto run = [this](SceneObject& o) {
         for (size_t i = 0; i < o.components().size(); ++i) {
             auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
@@ -116,8 +121,8 @@ void Scene::update()
 
 void Scene::tick(TickPhase phase, double dt)
 {
-    // Audio keeps playing on inactive objects' players only if they were started; the
-    // engine components themselves decide what an inactive owner means.
+    // Every component of the phase, active or not: each decides what an inactive owner means
+    // (a sound started before its object was hidden plays on; animations pause).
     for_each_object([&](SceneObject& o) {
         for (size_t i = 0; i < o.components().size(); ++i) {
             Component& c = *o.components()[i];

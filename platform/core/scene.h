@@ -46,8 +46,10 @@ public:
         return found;
     }
 
-    // Runs start on every behaviour of an active object that has not started yet.
+    // Runs start on every behaviour of an active object that has not started yet. Walks the
+    // tree only when something was added, activated or enabled since the last walk.
     void start_pending();
+    void mark_starts_pending() { starts_pending_ = true; }
     // Runs update on every started behaviour of an active object.
     void update();
     // Advances engine components of one phase (audio positions, animation, effects).
@@ -57,6 +59,7 @@ private:
     std::string name_;
     App* app_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
+    bool starts_pending_ = true;
 };
 
 }  // namespace lk
