@@ -45,6 +45,11 @@ int run_desktop(const DesktopOptions& o)
     }
     DesktopHost host;
     AppParts parts(o.data_dir);
+    // The device goes before the parts its callback reads, however this function ends.
+    struct CloseAudio {
+        SdlBackend& sdl;
+        ~CloseAudio() { sdl.close_audio(); }
+    } close_audio{sdl};
     const bool sound = sdl.open_audio(parts.audio, so.audio_buffer, &error);
     if (!sound)
         std::cerr << "littlekeys: no sound: cannot open an audio device (" << error << "); the app runs silent\n";

@@ -54,6 +54,7 @@ std::vector<double> measure(bool wait_for_frame, double fps, uint32_t buffer, in
         while (!heard) {
             const bool event_due = !dispatched && !wait_for_frame && touch <= std::min(next_cb, next_frame);
             if (event_due) {
+                app.set_event_time(touch);  // as the desktop stamps an event that arrives
                 router.down(1, kx, ky);
                 router.up(1, kx, ky);
                 dispatched = true;

@@ -118,6 +118,19 @@ void AutoPlay::end_run()
     s.locked = false;
 }
 
+void AutoPlay::end()
+{
+    // The run ends with the scene of the element holding it: the next scene must not
+    // meet locked keys with nothing playing. Its own buttons start as that scene gives them.
+    AutoPlayShared& s = shared();
+    if (!s.locked || s.currentAuto.get() != this)
+        return;
+    isAutoPlay = false;
+    Stop = false;
+    app().log("Oto oynatma Bitti");
+    s.locked = false;
+}
+
 void AutoPlay::firstPlay()
 {
     AutoPlayShared& s = shared();

@@ -21,6 +21,7 @@ public:
 
     void start() override;
     void update() override;
+    void end() override;
     void firstPlay();
     // Asks the element holding the run to stop at its next frame.
     static void AutoStop(App& app);

@@ -1,5 +1,7 @@
 #include "app/playing/pad.h"
 
+#include <optional>
+
 #include "app/autoplay/autoplay_state.h"
 #include "app/recording/record_state.h"
 #include "platform/core/scene.h"
@@ -18,6 +20,9 @@ void Pad::start()
 void Pad::update()
 {
     const bool sounding = audio->playing();
+    // A loop that fell silent without a touch (its clip taken away) leaves the count.
+    if (counted_ && !sounding)
+        count_out();
     pad_image->color = sounding ? DownColor : UpColor;
     if (sounding) {
         const float length = audio->clip() ? audio->clip()->length() : 0.0f;
@@ -38,9 +43,25 @@ void Pad::pointer_enter()
     music_play(0);
 }
 
+void Pad::end()
+{
+    // A loop that ends with its scene is no longer sounding: it leaves the count, and the
+    // backing track stops with the last one.
+    if (counted_)
+        count_out();
+}
+
 void Pad::loop_enter()
 {
     Shared& s = shared();
+    // Starts and stops inside the touch only count; the backing track follows once, at the
+    // end, from the final count (so a group swap neither restarts nor stops it).
+    struct Toggling {
+        Shared& state;
+        explicit Toggling(Shared& shared) : state(shared) { state.toggling = true; }
+        ~Toggling() { state.toggling = false; }
+    };
+    std::optional<Toggling> toggling(std::in_place, s);
     // 1. Silence the playing mates of this pad's group (siblings with the same group
     // number, told apart from this pad by name).
     if (SceneObject* parent = object().parent()) {
@@ -51,20 +72,43 @@ void Pad::loop_enter()
             if (mate->object().name() == object().name() || !mate->isplaying())
                 continue;
             mate->music_stop();
-            --s.LoopMusicCount;
         }
     }
     // 2. Toggle this pad; a start joins the backing track's phase (from the top without one).
     if (audio->playing()) {
-        --s.LoopMusicCount;
-        audio->stop();
+        music_stop();
     } else {
-        ++s.LoopMusicCount;
         AudioPlayer* backing = s.playbackSource.get();
         music_play(backing ? backing->position() : 0.0f);
     }
-    // 3. The backing track runs while loops are counted in. Without one the latch still
-    // follows the count, so a track assigned later starts on the next loop.
+    toggling.reset();
+    // 3. The backing track runs while loops are counted in.
+    drive_backing();
+}
+
+void Pad::count_in()
+{
+    Shared& s = shared();
+    counted_ = true;
+    ++s.LoopMusicCount;
+    if (!s.toggling)
+        drive_backing();
+}
+
+void Pad::count_out()
+{
+    Shared& s = shared();
+    counted_ = false;
+    --s.LoopMusicCount;
+    if (!s.toggling)
+        drive_backing();
+}
+
+void Pad::drive_backing()
+{
+    // Without a backing track the latch still follows the count, so a track assigned later
+    // starts on the next loop.
+    Shared& s = shared();
     AudioPlayer* backing = s.playbackSource.get();
     if (s.LoopMusicCount > 0 && !s.playback_kilit) {
         if (backing)
@@ -80,11 +124,24 @@ void Pad::loop_enter()
 void Pad::music_play(float time)
 {
     audio->set_position(time);
-    audio->play();
+    // A loop joins the backing track's phase whoever starts it, to the sample.
+    AudioPlayer* backing = Loop ? shared().playbackSource.get() : nullptr;
+    if (backing)
+        audio->play_with(*backing);
+    else
+        audio->play();
+    if (Loop && !counted_)
+        count_in();
     Record();
 }
 
-void Pad::music_stop() { audio->stop(); }
+void Pad::music_stop()
+{
+    audio->stop();
+    if (counted_)
+        count_out();
+}
+
 bool Pad::isplaying() { return audio->playing(); }
 float Pad::playbackTime() { return audio->position(); }
 void Pad::setVolume(float value) { audio->set_volume(value); }
@@ -97,7 +154,7 @@ void Pad::Record()
     const float delay = app().realtime() - rec.starttime;
     rec.kitList.emplace_back(delay);
     rec.starttime = app().realtime();
-    rec.kitList.emplace_back(Weak<SceneObject>(&object()));
+    rec.kitList.emplace_back(TakeKey{&object(), object().path()});
     for (const char* name : {"Record_2", "Record_3"})
         if (SceneObject* o = scene().find(name))
             o->set_active(true);

@@ -1,11 +1,15 @@
 #include "app/recording/record_script.h"
 
+#include <algorithm>
+
 #include "app/playing/pad.h"
 
 namespace lk {
 
-// One press of the take: waits its delay, then sounds the key at the recorder's current
-// index and hands on. A stop does not cancel it; the index it reads after the wait decides.
+// One press of the take: waits until the press is due, then sounds the key at the
+// recorder's current index and hands on. A stop does not cancel it; the index it reads after
+// the wait decides. Presses are due at the start of playback plus the delays before them, so
+// a late frame never delays the rest, and presses due by now (a chord) sound together.
 class RecordScript::KitPlay final : public Routine {
 public:
     explicit KitPlay(RecordScript& owner) : owner_(&owner) {}
@@ -15,18 +19,21 @@ public:
         RecordShared& s = owner_->shared();
         if (!waited_) {
             waited_ = true;
-            const float* delay = entry<float>(s, s.i);
-            if (!delay)
+            if (!entry<float>(s, s.i))
                 return std::nullopt;  // not a delay entry: ends without playing
-            return *delay;
+            return static_cast<float>(std::max(0.0, due(s, s.i) - owner_->app().now()));
         }
-        const Weak<SceneObject>* key = entry<Weak<SceneObject>>(s, s.i + 1);
-        SceneObject* object = key ? key->get() : nullptr;
-        Pad* pad = object ? object->get<Pad>() : nullptr;
-        if (!pad)
-            return std::nullopt;
-        pad->music_play(0);
-        s.i += 2;
+        while (true) {
+            const TakeKey* key = entry<TakeKey>(s, s.i + 1);
+            if (!key)
+                return std::nullopt;
+            // A key that cannot be found in this scene is passed over: the rest still plays.
+            if (Pad* pad = find_pad(*key))
+                pad->music_play(0);
+            s.i += 2;
+            if (!s.play || !entry<float>(s, s.i) || due(s, s.i) > owner_->app().now())
+                break;
+        }
         owner_->Play();
         return std::nullopt;
     }
@@ -39,6 +46,19 @@ private:
             return nullptr;
         return std::get_if<T>(&s.kitList[static_cast<size_t>(index)]);
     }
+    static double due(const RecordShared& s, int64_t index)
+    {
+        const auto k = static_cast<size_t>(index / 2);
+        return k < s.due.size() ? s.due[k] : 0.0;
+    }
+    // The key itself while its scene runs, else the same key of this scene, by path.
+    Pad* find_pad(const TakeKey& key) const
+    {
+        SceneObject* o = key.object.get();
+        if (!o)
+            o = owner_->scene().find_path(key.path);
+        return o ? o->get<Pad>() : nullptr;
+    }
 
     RecordScript* owner_;  // the routine ends with its owner, so this never dangles
     bool waited_ = false;
@@ -48,7 +68,20 @@ void RecordScript::start()
 {
     recordButton->require<Image>().color = recordPlayColor;
     playButton->require<Image>().color = playColor;
-    playButton->require<Button>().set_enabled(false);
+    // A take kept from an earlier visit can be played at once.
+    const RecordShared& s = shared();
+    playButton->require<Button>().set_enabled(!s.record && !s.play && !s.kitList.empty());
+}
+
+void RecordScript::end()
+{
+    // Recording and playback end with the scene whose buttons show them; the take stays.
+    RecordShared& s = shared();
+    s.record = false;
+    if (s.play) {
+        s.play = false;
+        s.i = static_cast<int32_t>(s.kitList.size()) - 1;
+    }
 }
 
 void RecordScript::RecordButton()
@@ -97,7 +130,15 @@ void RecordScript::PlayButton()
 
 void RecordScript::PlayingStart()
 {
-    shared().play = true;
+    RecordShared& s = shared();
+    s.play = true;
+    s.due.clear();
+    double at = app().now();
+    for (size_t k = 0; k < s.kitList.size(); k += 2) {
+        if (const float* delay = std::get_if<float>(&s.kitList[k]))
+            at += *delay;
+        s.due.push_back(at);
+    }
     Play();
     Image& img = playButton->require<Image>();
     img.sprite = pauseSprite;
@@ -138,10 +179,8 @@ Json take_json(const std::vector<TakeEntry>& take)
     for (const TakeEntry& e : take) {
         if (const float* d = std::get_if<float>(&e))
             out.push_back(json_float(*d));
-        else if (SceneObject* o = std::get<Weak<SceneObject>>(e).get())
-            out.push_back(o->path());
         else
-            out.push_back(nullptr);
+            out.push_back(std::get<TakeKey>(e).path);
     }
     return out;
 }

@@ -17,6 +17,7 @@ public:
     RecordShared& shared() { return app().shared<RecordShared>(); }
 
     void start() override;
+    void end() override;
     void RecordButton();
     void PlayButton();
     static void describe(TypeBuilder<RecordScript>& b);

@@ -2,6 +2,7 @@
 // The recorder's class-wide state: the take and its flags. Keys append to the take while
 // recording; the recorder plays it back. Lives for the run of the app.
 #include <cstdint>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -11,9 +12,15 @@
 
 namespace lk {
 
-// A take entry: the delay before a press (seconds), or the key that was pressed. Keys are
-// weak: a take can outlive the scene its keys belong to.
-using TakeEntry = std::variant<float, Weak<SceneObject>>;
+// A pressed key as the take keeps it: the object while its scene runs, and its path from
+// the scene root, so the same key is found again in a later scene with the same keys.
+struct TakeKey {
+    Weak<SceneObject> object;
+    std::string path;
+};
+
+// A take entry: the delay before a press (seconds), or the key that was pressed.
+using TakeEntry = std::variant<float, TakeKey>;
 
 struct RecordShared : SharedState {
     std::vector<TakeEntry> kitList;
@@ -21,6 +28,9 @@ struct RecordShared : SharedState {
     bool play = false;
     float starttime = 0;
     int32_t i = 0;
+    // Playback: when each press is due on the app's clock, one per delay entry (the start
+    // of playback plus the delays up to it), so waits never add up a frame at a time.
+    std::vector<double> due;
 };
 
 }  // namespace lk

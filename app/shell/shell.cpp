@@ -27,7 +27,12 @@ void levelchanger::Record()
     app().request_load("Record_Mode");
 }
 
-void levelchanger::OnFadeComplate() { app().request_load(levelToLoad); }
+void levelchanger::OnFadeComplate()
+{
+    // A change that cannot happen must not leave the screen black over a running scene.
+    if (!app().request_load(levelToLoad))
+        animator->set_trigger("FadeIn");
+}
 
 void levelchanger::describe(TypeBuilder<levelchanger>& b)
 {

@@ -30,12 +30,13 @@ bool AudioPlayer::attach()
     return engine_ != nullptr;
 }
 
-void AudioPlayer::send_play()
+void AudioPlayer::send_play(int sync_voice)
 {
     if (!attach())
         return;
     MixCommand c;
     c.type = MixCommand::Type::play;
+    c.sync_voice = sync_voice;
     c.clip = engine_->view(clip_);
     c.position = position_ * clip_->sample_rate;
     c.volume = volume_;
@@ -71,6 +72,25 @@ void AudioPlayer::play()
     playing_ = true;
     ++starts_;
     send_play();
+}
+
+void AudioPlayer::play_with(const AudioPlayer& leader)
+{
+    if (!clip_)
+        return;
+    if (!leader.playing_ || !leader.clip_ || &leader == this) {
+        play();
+        return;
+    }
+    // Our own view first (exact without a mixer); the mixer then takes the leader's own.
+    const double len = clip_->length();
+    const double p = leader.position_;
+    position_ = loop_ && len > 0 ? std::fmod(p, len) : std::min(p, len);
+    cue_ = 0;
+    playing_ = true;
+    ++starts_;
+    const bool same_mixer = attach() && leader.engine_ == engine_ && leader.voice_ >= 0;
+    send_play(same_mixer ? leader.voice_ : -1);
 }
 
 void AudioPlayer::stop()

@@ -25,6 +25,10 @@ public:
     // Starts from the position last set (0 unless set since the last start); a sounding
     // clip restarts. Does nothing without a clip.
     void play();
+    // As play(), in step with `leader` when it sounds: from the leader's position at the
+    // moment the mixer carries the start out, not at the main thread's view of it (a block
+    // or more old once touches arrive between frames). Looping clips wrap into their length.
+    void play_with(const AudioPlayer& leader);
     void stop();
     bool playing() const { return playing_; }
 
@@ -42,7 +46,7 @@ public:
 
 private:
     bool attach();
-    void send_play();
+    void send_play(int sync_voice = -1);
     void send_stop();
 
     ClipPtr clip_;

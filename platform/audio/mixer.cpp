@@ -2,116 +2,82 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace lk {
 
 namespace {
 
 constexpr float kScale = 1.0f / 32768.0f;
-constexpr float kLimit = 0.89f;  // about -1 dBFS
+// The limiter: its gain aims peaks at kThreshold, and whatever gets past it while the gain is
+// still coming down is bent softly from kKnee towards kCeiling (about -1 dBFS), never beyond.
+constexpr float kCeiling = 0.89f;
+constexpr float kKnee = 0.8f;
+constexpr float kThreshold = 0.8f;
+constexpr float kAttackSeconds = 0.001f;
+constexpr float kReleaseSeconds = 0.08f;
+// A cut smaller than this (under 0.0001 dB) snaps to none, so quiet music passes untouched.
+constexpr float kUnitySnap = 1e-5f;
 
 uint64_t pack(uint32_t seq, bool playing, uint32_t pos)
 {
     return (static_cast<uint64_t>(seq & 0x7fffffffu) << 33) | (static_cast<uint64_t>(playing) << 32) | pos;
 }
 
-// Adds `n` frames of a clip to `out` (stereo), with the gain moving by `gain_step` a frame.
-// Returns false when a non-looping clip ends inside the span (the head then sits at the end).
-bool render(MixClip clip, double& pos, double step, bool loop, float gain, float gain_step, float* out, uint32_t n)
+// Adds `run` frames from `src` to `out` (stereo), the gain starting at `g0` and moving by `d`
+// a frame, both already scaled to floats. The ramp is computed from the run's start (not
+// summed a frame at a time) and the steady case has one factor, so the loops vectorise. A
+// ramp is never longer than a fade, so its index fits an int, which converts to float in
+// vector registers.
+void add_run(const int16_t* src, uint16_t channels, float g0, float d, float* o, size_t run)
 {
-    const uint32_t len = clip.frames;
-    if (len == 0 || !clip.samples) {
-        pos = 0;
-        return false;
-    }
-    const int16_t* s = clip.samples;
-    uint32_t i = 0;
-    if (step == 1.0 && pos == std::floor(pos)) {
-        // Same rate, whole-frame position: copy runs up to the clip's end, no interpolation.
-        auto p = static_cast<uint32_t>(pos);
-        while (i < n) {
-            if (p >= len) {
-                if (!loop) {
-                    pos = len;
-                    return false;
-                }
-                p %= len;
+    if (channels == 1) {
+        if (d == 0.0f) {
+            for (size_t k = 0; k < run; ++k) {
+                const float v = static_cast<float>(src[k]) * g0;
+                o[2 * k] += v;
+                o[2 * k + 1] += v;
             }
-            const uint32_t run = std::min(n - i, len - p);
-            float* o = out + 2 * static_cast<size_t>(i);
-            // The ramp is computed from the run's start (not summed a frame at a time) and
-            // the steady case folds gain and scale into one factor, so the loops vectorise.
-            const float g0 = gain * kScale, d = gain_step * kScale;
-            if (clip.channels == 1) {
-                const int16_t* src = s + p;
-                if (gain_step == 0.0f) {
-                    for (size_t k = 0; k < run; ++k) {
-                        const float v = static_cast<float>(src[k]) * g0;
-                        o[2 * k] += v;
-                        o[2 * k + 1] += v;
-                    }
-                } else {
-                    for (size_t k = 0; k < run; ++k) {
-                        const float v = static_cast<float>(src[k]) * (g0 + d * static_cast<float>(k));
-                        o[2 * k] += v;
-                        o[2 * k + 1] += v;
-                    }
-                }
-            } else {
-                const int16_t* src = s + 2 * static_cast<size_t>(p);
-                if (gain_step == 0.0f) {
-                    for (size_t k = 0; k < 2 * static_cast<size_t>(run); ++k)
-                        o[k] += static_cast<float>(src[k]) * g0;
-                } else {
-                    for (size_t k = 0; k < run; ++k) {
-                        const float g = g0 + d * static_cast<float>(k);
-                        o[2 * k] += static_cast<float>(src[2 * k]) * g;
-                        o[2 * k + 1] += static_cast<float>(src[2 * k + 1]) * g;
-                    }
-                }
-            }
-            gain += gain_step * static_cast<float>(run);
-            i += run;
-            p += run;
-        }
-        pos = p;
-        return true;
-    }
-    // Other rates: linear interpolation.
-    for (; i < n; ++i) {
-        if (pos >= len) {
-            if (!loop) {
-                pos = len;
-                return false;
-            }
-            pos = std::fmod(pos, static_cast<double>(len));
-        }
-        const auto i0 = static_cast<uint32_t>(pos);
-        const auto frac = static_cast<float>(pos - i0);
-        const uint32_t i1 = i0 + 1 < len ? i0 + 1 : (loop ? 0 : i0);
-        float l, r;
-        if (clip.channels == 1) {
-            l = r = (s[i0] + (s[i1] - s[i0]) * frac) * kScale;
         } else {
-            l = (s[2 * i0] + (s[2 * i1] - s[2 * i0]) * frac) * kScale;
-            r = (s[2 * i0 + 1] + (s[2 * i1 + 1] - s[2 * i0 + 1]) * frac) * kScale;
+            for (int k = 0; k < static_cast<int>(run); ++k) {
+                const float v = static_cast<float>(src[k]) * (g0 + d * static_cast<float>(k));
+                o[2 * k] += v;
+                o[2 * k + 1] += v;
+            }
         }
-        out[2 * i] += l * gain;
-        out[2 * i + 1] += r * gain;
-        gain += gain_step;
-        pos += step;
+    } else if (d == 0.0f) {
+        for (size_t k = 0; k < 2 * run; ++k)
+            o[k] += static_cast<float>(src[k]) * g0;
+    } else {
+        for (int k = 0; k < static_cast<int>(run); ++k) {
+            const float g = g0 + d * static_cast<float>(k);
+            o[2 * k] += static_cast<float>(src[2 * k]) * g;
+            o[2 * k + 1] += static_cast<float>(src[2 * k + 1]) * g;
+        }
     }
-    return true;
+}
+
+// Strictly increasing for a > kKnee and below kCeiling for every finite a: no two different
+// peaks come out the same, so nothing is flattened into a run of equal samples.
+float bend(float a)
+{
+    const float room = kCeiling - kKnee;
+    const float over = a - kKnee;
+    return std::min(kKnee + room * over / (room + over), kCeiling);
 }
 
 }  // namespace
 
 Mixer::Mixer(uint32_t output_rate)
-    : rate_(output_rate), fade_frames_(std::max<uint32_t>(1, output_rate * 4 / 1000))
+    : rate_(std::max<uint32_t>(1, output_rate)),
+      fade_frames_(std::max<uint32_t>(1, rate_ * 4 / 1000)),
+      inv_rate_(1.0f / static_cast<float>(rate_))
 {
-    limiter_release_ = 1.0f - std::exp(-1.0f / (0.08f * static_cast<float>(output_rate)));
-    for (auto& r : reports_)
-        r.store(0, std::memory_order_relaxed);
+    const auto r = static_cast<float>(rate_);
+    limiter_attack_ = 1.0f - std::exp(-1.0f / (kAttackSeconds * r));
+    limiter_release_ = 1.0f - std::exp(-1.0f / (kReleaseSeconds * r));
+    for (auto& rep : reports_)
+        rep.store(0, std::memory_order_relaxed);
 }
 
 VoiceReport Mixer::report(int voice) const
@@ -123,13 +89,71 @@ VoiceReport Mixer::report(int voice) const
 void Mixer::publish(int voice)
 {
     const Voice& v = voices_[static_cast<size_t>(voice)];
-    const auto pos = static_cast<uint32_t>(std::min<double>(v.head.pos, 4294967295.0));
-    reports_[static_cast<size_t>(voice)].store(pack(v.seq, v.playing, pos), std::memory_order_release);
+    reports_[static_cast<size_t>(voice)].store(pack(v.seq, v.playing, v.head.frame), std::memory_order_release);
+}
+
+// Sets the read position from clip frames, clamped into the clip (wrapped when it loops).
+void Mixer::place(Head& h, double position, bool loop) const
+{
+    const uint32_t len = h.clip.frames;
+    double p = position >= 0 ? std::min(position, static_cast<double>(len)) : 0.0;  // NaN -> 0
+    // A clip at the output rate starts on a whole frame (at most half a frame, 10 us, away)
+    // so it stays on the copy path.
+    if (h.step_sub == 0 && h.step == 1)
+        p = std::round(p);
+    h.frame = static_cast<uint32_t>(p);
+    h.sub = static_cast<uint32_t>(std::lround((p - h.frame) * rate_));
+    if (h.sub >= rate_) {
+        h.sub = 0;
+        ++h.frame;
+    }
+    if (h.frame >= len) {
+        h.frame = loop && len > 0 ? h.frame % len : len;
+        if (!loop)
+            h.sub = 0;
+    }
+}
+
+double Mixer::seconds_into(const Head& h) const
+{
+    const double frames = h.frame + static_cast<double>(h.sub) / rate_;
+    return frames / (static_cast<double>(h.step) * rate_ + h.step_sub);
+}
+
+// A key (no loop, from its start) sounds at full level at once: touch-to-sound latency comes
+// first. A loop or a start inside the clip would jump in mid-waveform, so it fades in.
+void Mixer::start_gain(Voice& v, float volume)
+{
+    v.target_gain = volume;
+    if (v.loop || v.head.frame > 0 || v.head.sub > 0) {
+        v.gain = 0;
+        v.gain_step = volume / static_cast<float>(fade_frames_);
+        v.ramp_left = fade_frames_;
+    } else {
+        v.gain = volume;
+        v.gain_step = 0;
+        v.ramp_left = 0;
+    }
+}
+
+// Volume changes ramp over a fixed number of frames, the same whatever the block size.
+void Mixer::ramp_to(Voice& v, float volume)
+{
+    v.target_gain = volume;
+    if (volume == v.gain) {
+        v.ramp_left = 0;
+        v.gain_step = 0;
+        return;
+    }
+    v.gain_step = (volume - v.gain) / static_cast<float>(fade_frames_);
+    v.ramp_left = fade_frames_;
 }
 
 void Mixer::retire(Voice& v)
 {
-    if (!v.playing)
+    // A voice that has not sounded since it was (re)started has nothing to fade: copying it
+    // would only add a second attack on top of the one about to play.
+    if (!v.playing || !v.rendered || v.gain == 0.0f)
         return;
     Tail* slot = nullptr;
     for (Tail& t : tails_)
@@ -158,28 +182,159 @@ void Mixer::apply(const MixCommand& c)
     Voice& v = voices_[c.voice];
     v.seq = c.seq;
     switch (c.type) {
-    case MixCommand::Type::play:
+    case MixCommand::Type::play: {
+        const uint32_t rate = c.clip.rate > 0 ? c.clip.rate : rate_;
+        double position = c.position;
+        if (c.sync_voice >= 0 && c.sync_voice < kVoices) {
+            // Read before this voice changes: it may be its own leader.
+            const Voice& lead = voices_[static_cast<size_t>(c.sync_voice)];
+            if (lead.playing) {
+                position = seconds_into(lead.head) * rate;
+                if (c.loop && c.clip.frames > 0)
+                    position = std::fmod(position, static_cast<double>(c.clip.frames));
+            }
+        }
         retire(v);  // a sounding voice fades out while the new sound starts at once
         v.head.clip = c.clip;
-        v.head.pos = std::clamp(c.position, 0.0, static_cast<double>(c.clip.frames));
-        v.head.step = static_cast<double>(c.clip.rate) / rate_;
+        v.head.step = rate / rate_;
+        v.head.step_sub = rate % rate_;
         v.loop = c.loop;
-        v.gain = v.target_gain = c.volume;
-        v.playing = c.clip.frames > 0;
+        place(v.head, position, c.loop);
+        start_gain(v, c.volume);
+        v.playing = c.clip.frames > 0 && c.clip.samples;
+        v.rendered = false;
         break;
+    }
     case MixCommand::Type::stop:
         retire(v);
         v.playing = false;
-        v.head.pos = 0;
+        v.head.frame = v.head.sub = 0;
         break;
     case MixCommand::Type::seek:
         retire(v);
-        v.head.pos = std::clamp(c.position, 0.0, static_cast<double>(v.head.clip.frames));
+        place(v.head, c.position, v.loop);
+        start_gain(v, v.target_gain);
+        v.rendered = false;
         break;
-    case MixCommand::Type::volume: v.target_gain = c.volume; break;
+    case MixCommand::Type::volume: ramp_to(v, c.volume); break;
     case MixCommand::Type::loop: v.loop = c.loop; break;
     }
     publish(c.voice);
+}
+
+// Adds `n` frames of a head's clip to `out`. Returns false when a non-looping clip has played
+// its last frame within the span, also on the span's very last frame, so the end is reported
+// with the block that played it; the head then sits at the clip's end.
+bool Mixer::render(Head& h, bool loop, float gain, float gain_step, float* out, uint32_t n) const
+{
+    const uint32_t len = h.clip.frames;
+    if (len == 0 || !h.clip.samples) {
+        h.frame = h.sub = 0;
+        return false;
+    }
+    const int16_t* s = h.clip.samples;
+    const uint16_t ch = h.clip.channels == 1 ? 1 : 2;
+    uint32_t f = h.frame;
+    if (h.step == 1 && h.step_sub == 0 && h.sub == 0) {
+        // Same rate, whole-frame position: copy runs up to the clip's end, no interpolation.
+        uint32_t i = 0;
+        while (i < n) {
+            if (f >= len) {
+                if (!loop)
+                    break;
+                f %= len;
+            }
+            const uint32_t run = std::min(n - i, len - f);
+            add_run(s + static_cast<size_t>(ch) * f, ch, gain * kScale, gain_step * kScale,
+                    out + 2 * static_cast<size_t>(i), run);
+            gain += gain_step * static_cast<float>(run);
+            i += run;
+            f += run;
+        }
+    } else {
+        // Other rates: linear interpolation, the position advancing by an exact fraction.
+        const uint32_t rate = rate_;
+        const uint32_t step = h.step, step_sub = h.step_sub;
+        uint32_t sub = h.sub;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (f >= len) {
+                if (!loop)
+                    break;
+                f %= len;
+            }
+            const uint32_t f1 = f + 1 < len ? f + 1 : (loop ? 0 : f);
+            const float frac = static_cast<float>(sub) * inv_rate_;
+            const float g = (gain + gain_step * static_cast<float>(i)) * kScale;
+            float l, r;
+            if (ch == 1) {
+                const float a = s[f];
+                l = r = (a + (static_cast<float>(s[f1]) - a) * frac) * g;
+            } else {
+                const float al = s[2 * f], ar = s[2 * f + 1];
+                l = (al + (static_cast<float>(s[2 * f1]) - al) * frac) * g;
+                r = (ar + (static_cast<float>(s[2 * f1 + 1]) - ar) * frac) * g;
+            }
+            out[2 * i] += l;
+            out[2 * i + 1] += r;
+            f += step;
+            sub += step_sub;
+            if (sub >= rate) {
+                sub -= rate;
+                ++f;
+            }
+        }
+        h.sub = sub;
+    }
+    if (f >= len) {
+        if (!loop) {
+            h.frame = len;
+            h.sub = 0;
+            return false;
+        }
+        f %= len;
+    }
+    h.frame = f;
+    return true;
+}
+
+// Gain envelope with a 1 ms attack and an 80 ms release, aiming peaks at kThreshold; what
+// overshoots while the gain comes down is bent under the ceiling. No look-ahead, so no delay.
+// The state is the cut (1 - gain): near unity a gain in float could no longer creep up by
+// the release's tiny steps, a cut shrinks towards 0 with full precision.
+void Mixer::limit(float* out, uint32_t frames)
+{
+    float cut = limiter_cut_;
+    if (cut == 0.0f) {
+        // The usual case, a few keys well under the threshold: nothing to do. Magnitudes of
+        // floats order as their bits do, and an integer maximum vectorises.
+        uint32_t peak = 0, threshold = 0;
+        std::memcpy(&threshold, &kThreshold, sizeof threshold);
+        for (size_t k = 0; k < 2 * static_cast<size_t>(frames); ++k) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, out + k, sizeof bits);
+            peak = std::max(peak, bits & 0x7fffffffu);
+        }
+        if (peak <= threshold)
+            return;
+    }
+    for (uint32_t i = 0; i < frames; ++i) {
+        float& l = out[2 * i];
+        float& r = out[2 * i + 1];
+        const float peak = std::max(std::fabs(l), std::fabs(r));
+        const float want = peak > kThreshold ? 1.0f - kThreshold / peak : 0.0f;
+        if (want > cut) {
+            cut += (want - cut) * limiter_attack_;
+        } else {
+            cut += (want - cut) * limiter_release_;
+            if (want == 0.0f && cut < kUnitySnap)
+                cut = 0.0f;
+        }
+        const float g = 1.0f - cut;
+        const float yl = l * g, yr = r * g;
+        l = std::fabs(yl) > kKnee ? std::copysign(bend(std::fabs(yl)), yl) : yl;
+        r = std::fabs(yr) > kKnee ? std::copysign(bend(std::fabs(yr)), yr) : yr;
+    }
+    limiter_cut_ = cut;
 }
 
 void Mixer::mix(float* out, uint32_t frames)
@@ -190,38 +345,33 @@ void Mixer::mix(float* out, uint32_t frames)
     std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
     if (frames == 0)
         return;
-    const float inv = 1.0f / static_cast<float>(frames);
     for (int i = 0; i < kVoices; ++i) {
         Voice& v = voices_[static_cast<size_t>(i)];
         if (!v.playing)
             continue;
-        const float step = (v.target_gain - v.gain) * inv;
-        if (!render(v.head.clip, v.head.pos, v.head.step, v.loop, v.gain, step, out, frames))
-            v.playing = false;
-        v.gain = v.target_gain;
+        uint32_t done = 0;
+        bool sounding = true;
+        if (v.ramp_left > 0) {
+            done = std::min(frames, v.ramp_left);
+            sounding = render(v.head, v.loop, v.gain, v.gain_step, out, done);
+            v.ramp_left -= done;
+            v.gain = v.ramp_left == 0 ? v.target_gain : v.gain + v.gain_step * static_cast<float>(done);
+        }
+        if (sounding && done < frames)
+            sounding = render(v.head, v.loop, v.gain, 0.0f, out + 2 * static_cast<size_t>(done), frames - done);
+        v.playing = sounding;
+        v.rendered = true;
         publish(i);
     }
     for (Tail& t : tails_) {
         if (t.left == 0)
             continue;
         const uint32_t n = std::min(frames, t.left);
-        render(t.head.clip, t.head.pos, t.head.step, t.loop, t.gain, t.delta, out, n);
+        const bool sounding = render(t.head, t.loop, t.gain, t.delta, out, n);
         t.gain += t.delta * static_cast<float>(n);
-        t.left -= n;
+        t.left = sounding ? t.left - n : 0;
     }
-    // Limiter: instant attack, ~80 ms release, so many keys at once never clip.
-    float g = limiter_gain_;
-    for (uint32_t i = 0; i < frames; ++i) {
-        const float peak = std::max(std::fabs(out[2 * i]), std::fabs(out[2 * i + 1]));
-        const float want = peak > kLimit ? kLimit / peak : 1.0f;
-        if (want < g)
-            g = want;
-        else
-            g += (want - g) * limiter_release_;
-        out[2 * i] = std::clamp(out[2 * i] * g, -1.0f, 1.0f);
-        out[2 * i + 1] = std::clamp(out[2 * i + 1] * g, -1.0f, 1.0f);
-    }
-    limiter_gain_ = g;
+    limit(out, frames);
 }
 
 }  // namespace lk

@@ -27,6 +27,10 @@ struct MixCommand {
     double position = 0;  // play, seek: in clip frames
     float volume = 1;     // play, volume
     bool loop = false;    // play, loop
+    // play: when this voice is playing as the command is carried out, start at its position
+    // (by time, wrapped into a looping clip) instead of `position`, which the main thread
+    // only knows as of its last report.
+    int32_t sync_voice = -1;
 };
 
 // What the mixer last reported for a voice.
@@ -52,21 +56,29 @@ public:
     void mix(float* out, uint32_t frames);
 
     uint32_t output_rate() const { return rate_; }
-    // Fade applied to a sound cut off by a restart or a stop, in output frames.
+    // Length of every fade, in output frames: a sound cut off by a restart or a stop fades
+    // out over it, a loop or a mid-clip start fades in over it, a volume change ramps over it.
     uint32_t fade_frames() const { return fade_frames_; }
 
 private:
+    // A read position kept as whole clip frames plus a remainder in 1/rate_ of a frame, so
+    // resampled clips advance exactly (no drift, and an end lands on the frame it should).
     struct Head {
         MixClip clip;
-        double pos = 0;  // clip frames
-        double step = 1;
+        uint32_t frame = 0;
+        uint32_t sub = 0;  // < rate_
+        uint32_t step = 1;      // whole frames per output frame
+        uint32_t step_sub = 0;  // and the remainder, in 1/rate_
     };
     struct Voice {
         Head head;
         bool playing = false;
         bool loop = false;
-        float gain = 1;         // current, ramps towards target within a block
+        bool rendered = false;  // has sounded since its last start or seek
+        float gain = 1;
         float target_gain = 1;
+        float gain_step = 0;  // per frame while ramp_left > 0
+        uint32_t ramp_left = 0;
         uint32_t seq = 0;
     };
     struct Tail {
@@ -79,15 +91,23 @@ private:
 
     void apply(const MixCommand& c);
     void retire(Voice& v);  // moves a sounding voice into a fading tail
+    void place(Head& h, double position, bool loop) const;
+    double seconds_into(const Head& h) const;
+    void start_gain(Voice& v, float volume);
+    void ramp_to(Voice& v, float volume);
+    bool render(Head& h, bool loop, float gain, float gain_step, float* out, uint32_t n) const;
+    void limit(float* out, uint32_t frames);
     void publish(int voice);
 
     uint32_t rate_;
     uint32_t fade_frames_;
+    float inv_rate_;
     std::array<Voice, kVoices> voices_{};
     std::array<Tail, kTails> tails_{};
     std::array<std::atomic<uint64_t>, kVoices> reports_{};
     SpscQueue<MixCommand, kQueue> queue_;
-    float limiter_gain_ = 1;
+    float limiter_cut_ = 0;  // 1 - the limiter's gain
+    float limiter_attack_ = 1;
     float limiter_release_ = 0;
 };
 

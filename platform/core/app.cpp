@@ -38,6 +38,8 @@ void App::load_now(size_t build_index)
 {
     // Build first, so a scene that cannot be built leaves the current one running.
     std::unique_ptr<Scene> next = scenes_->build(*this, build_index);
+    if (scene_)
+        scene_->end();
     scene_.reset();
     scene_ = std::move(next);
     // Routines whose owners ended with the old scene end now.
@@ -67,8 +69,9 @@ void App::start_pending()
 
 void App::frame(double time)
 {
-    const double dt = std::max(0.0, time - now_);
-    now_ = time;
+    const double dt = std::max(0.0, time - frame_time_);
+    frame_time_ = time;
+    now_ = std::max(now_, time);
     ++frame_index_;
     if (scene_) {
         scene_->tick(TickPhase::audio, dt);
@@ -132,7 +135,9 @@ void App::run_due_routines()
             r.done = true;
             continue;
         }
-        if (r.scheduled_in_frame >= frame_index_ || now_ < r.due)
+        // Waits are single-precision seconds: a clock within a microsecond of the due time
+        // has reached it, so rounding never costs a whole frame.
+        if (r.scheduled_in_frame >= frame_index_ || now_ + 1e-6 < r.due)
             continue;
         std::optional<float> wait;
         // The routine's step may start routines, growing the vector: keep no reference.

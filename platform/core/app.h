@@ -71,8 +71,15 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // ---- clock: seconds since start-up, advanced by the backend at each frame
+    // ---- clock: seconds since start-up, advanced by the backend at each frame and, by a
+    // backend that handles input as it arrives, to the moment each event came in, so a
+    // press between frames is stamped with its own time.
     double now() const { return now_; }
+    void set_event_time(double time)
+    {
+        if (time > now_)
+            now_ = time;
+    }
     float realtime() const { return static_cast<float>(now_); }
     uint64_t frame_index() const { return frame_index_; }
 
@@ -189,6 +196,7 @@ private:
     SceneSource* scenes_;
     std::unique_ptr<Scene> scene_;
     double now_ = 0;
+    double frame_time_ = 0;  // the last frame's time: frame steps are measured from it
     uint64_t frame_index_ = 0;
     int64_t pending_load_ = -1;
     bool quit_ = false;

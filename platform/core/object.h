@@ -42,12 +42,15 @@ private:
 };
 
 // A component with hooks the engine calls: start once before the object's first frame,
-// update every frame, pointer_enter when a finger lands or slides onto the object.
+// update every frame, pointer_enter when a finger lands or slides onto the object, and
+// end once when its scene is replaced, before anything of that scene is freed (so state
+// that outlives the scene can let go of it).
 class Behaviour : public Component {
 public:
     virtual void start() {}
     virtual void update() {}
     virtual void pointer_enter() {}
+    virtual void end() {}
     // Whether pointer_enter does anything: touches bubble up to the nearest such object.
     virtual bool handles_pointer_enter() const { return false; }
 
@@ -56,6 +59,7 @@ public:
 private:
     friend class Scene;
     bool started_ = false;
+    bool ended_ = false;
 };
 
 // Declares the registered kind name of a component class.

@@ -93,7 +93,7 @@ void Scene::start_pending()
     auto run = [this](SceneObject& o) {
         for (size_t i = 0; i < o.components().size(); ++i) {
             auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
-            if (!b || b->started_ || !b->enabled())
+            if (!b || b->started_ || b->ended_ || !b->enabled())
                 continue;
             // Marked first: a start that fails part-way is not retried every frame.
             b->started_ = true;
@@ -110,13 +110,26 @@ void Scene::update()
         for (size_t i = 0; i < o.components().size(); ++i) {
             auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
             // A behaviour on an object activated during this pass starts at the next pass.
-            if (!b || !b->started_ || !b->enabled())
+            if (!b || !b->started_ || b->ended_ || !b->enabled())
                 continue;
             app_->guard_named([&] { return hook_label(*b, "update"); }, [&] { b->update(); });
         }
     };
     for (size_t i = 0; i < roots_.size(); ++i)
         visit_active(*roots_[i], run);
+}
+
+void Scene::end()
+{
+    for_each_object([this](SceneObject& o) {
+        for (size_t i = 0; i < o.components().size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
+            if (!b || !b->started_ || b->ended_)
+                continue;
+            b->ended_ = true;
+            app_->guard_named([&] { return hook_label(*b, "end"); }, [&] { b->end(); });
+        }
+    });
 }
 
 void Scene::tick(TickPhase phase, double dt)

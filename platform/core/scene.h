@@ -52,6 +52,8 @@ public:
     void mark_starts_pending() { starts_pending_ = true; }
     // Runs update on every started behaviour of an active object.
     void update();
+    // Runs end on every started behaviour, active or not, once; the scene is about to go.
+    void end();
     // Advances engine components of one phase (audio positions, animation, effects).
     void tick(TickPhase phase, double dt);
 

@@ -236,6 +236,11 @@ void PointerRouter::move(int64_t finger, float x, float y)
     auto it = fingers_.find(finger);
     if (it == fingers_.end() || it->second.swallowed)
         return;
+    // A finger already down when an overlay came up belongs to the overlay from then on.
+    if (app_->overlay_active()) {
+        it->second.swallowed = true;
+        return;
+    }
     if (Slider* s = it->second.slider.get()) {
         slide_to(*s, x);
         return;
@@ -255,7 +260,7 @@ void PointerRouter::up(int64_t finger, float x, float y)
         return;
     const Finger f = it->second;
     fingers_.erase(it);
-    if (f.swallowed)
+    if (f.swallowed || app_->overlay_active())
         return;
     if (Dropdown* d = f.dropdown.get()) {
         const PixelRect r = screen_rect(d->object(), width_, height_);

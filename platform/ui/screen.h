@@ -52,8 +52,9 @@ SceneObject* hit_test(const Scene& scene, float x, float y, float width, float h
 // lifting: landing on an object, or sliding onto another, fires its pointer-enter once per
 // change; lifting over the same button it landed on clicks it. A cancelled touch ends
 // without a click. A finger on a slider moves it; a tap on a dropdown picks the option after
-// the selected one (round to the first). While a full-screen overlay is up, a landing finger
-// goes to it.
+// the selected one (round to the first). While a full-screen overlay is up, no finger
+// reaches the scene: a landing finger goes to the overlay, and one that was already down
+// stays with it until it lifts.
 class PointerRouter {
 public:
     explicit PointerRouter(App& app) : app_(&app) {}

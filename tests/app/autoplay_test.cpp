@@ -201,15 +201,34 @@ TEST_F(AutoPlayTest, AStopWithoutALiveElementOnlyFreesTheKeys)
 {
     AutoPlay::AutoStop(*app);  // nothing has run yet
     EXPECT_FALSE(shared().locked);
-    instrument(0);
-    el("A").firstPlay();
-    app->request_load("Other");
-    frames(1);
-    EXPECT_TRUE(shared().locked) << "the lock outlives the scene";
-    EXPECT_TRUE(shared().currentAuto.empty());
+    shared().locked = true;  // a lock with no element holding it
     AutoPlay::AutoStop(*app);
     EXPECT_FALSE(shared().locked);
     EXPECT_EQ(finished_lines(), 0);
+}
+
+TEST_F(AutoPlayTest, ARunEndsWithTheSceneOfTheElementHoldingIt)
+{
+    instrument(0);
+    el("A").firstPlay();
+    frames(40);  // the run has passed to B
+    ASSERT_EQ(shared().currentAuto.get(), &el("B"));
+    app->request_load("Other");
+    frames(1);
+    EXPECT_FALSE(shared().locked) << "the next scene's keys sound";
+    EXPECT_EQ(finished_lines(), 1);
+    app->request_load("S");
+    frames(1);
+    EXPECT_TRUE(buttons_enabled());
+    app->pointer_enter(obj("C3"));
+    EXPECT_TRUE(get<AudioPlayer>("C3").playing());
+    // A scene left after its run ended changes nothing.
+    el("C").firstPlay();
+    frames(20);
+    ASSERT_FALSE(shared().locked);
+    app->request_load("Other");
+    frames(1);
+    EXPECT_EQ(finished_lines(), 2);
 }
 
 TEST_F(AutoPlayTest, TheSequencerSoundsOneASecondThenAsksAutoPlayToStop)

@@ -1,5 +1,6 @@
 // The shipped keyboard through the headless app with its mixer: what a child hears and sees.
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "app/playing/pad.h"
@@ -88,6 +89,84 @@ TEST(KeyboardSound, TappingC3SoundsItsPitchWithinOneBlockAndShowsItsProgress)
     for (size_t i = onset + 4800; i < onset + 4800 + 19200 && i < audio.frames(); ++i)
         mono.push_back(static_cast<float>(audio.samples[2 * i]));
     EXPECT_NEAR(fundamental(mono, 48000), 130.81, 130.81 * 0.02);
+}
+
+// Runs a driver script on the shipped Record_Mode with the mix written to a WAV file, and
+// returns that mix.
+Clip heard(const std::string& script, const std::string& tag)
+{
+    const std::string wav = ::testing::TempDir() + "/lk_" + tag + "_" + std::to_string(::getpid()) + ".wav";
+    {
+        std::ostringstream out, diag;
+        HeadlessApp happ(LK_SOURCE_DIR, out, diag, 60, wav);
+        happ.start("Record_Mode");
+        std::istringstream in(script);
+        EXPECT_EQ(happ.run_script(in), 0) << out.str();
+        happ.runner().finish();
+    }
+    Clip mix = decode_wav(wav);
+    std::remove(wav.c_str());
+    return mix;
+}
+
+// The loudest sample of the left channel in [from, to) seconds.
+float peak(const Clip& mix, double from, double to)
+{
+    int peak = 0;
+    for (auto i = static_cast<size_t>(from * 48000); i < static_cast<size_t>(to * 48000) && i < mix.frames(); ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(mix.samples[2 * i])));
+    return static_cast<float>(peak) / 32768.0f;
+}
+
+TEST(KeyboardSound, ARestartIsOneCleanAttackForOneOrTwoTouchesInAFrame)
+{
+    // Marimba at full volume: its attack is the sharpest of the instruments. The changes
+    // come before the first interstitial has loaded, so none covers the keys.
+    const Clip mix = heard("set #VolumeSlider 1\n"
+                           "call #Keyboard MusicList.changeInstrument\ncall #Keyboard MusicList.changeInstrument\n"
+                           "call #Keyboard MusicList.changeInstrument\ncall #Keyboard MusicList.changeInstrument\n"
+                           "expect #C4 AudioPlayer.clip \"instruments/marimba/C4.ogg\"\n"
+                           "frames 30\ntap #C4\nframes 3\ntap #C4\nframes 57\ntap #C4\ntap #C4\nframes 30\n",
+                           "restart");
+    const float fresh = peak(mix, 0.5, 0.55);
+    ASSERT_GT(fresh, 0.05f);
+    EXPECT_LE(peak(mix, 0.55, 1.5), 1.3f * fresh) << "a restart while its attack still rings";
+    EXPECT_LE(peak(mix, 1.5, 2.0), 1.3f * fresh) << "two touches in one frame";
+}
+
+TEST(KeyboardSound, ASlideOverEveryKeyAtFullVolumeIsLimitedWithoutFlattening)
+{
+    const Clip mix = heard("set #VolumeSlider 1\nframes 6\n"
+                           "slide #C3 #C3_1 #D3 #D3_1 #E3 #F3 #F3_1 #G3 #G3_1 #A3 #A3_1 #B3 #C4 #C4_1 #D4 #D4_1 #E4\n"
+                           "frames 60\n",
+                           "slide");
+    int longest = 1, run = 1, loudest = 0;
+    for (size_t i = 2; i < mix.samples.size(); i += 2) {
+        const int a = mix.samples[i], b = mix.samples[i - 2];
+        loudest = std::max(loudest, std::abs(a));
+        run = a == b && std::abs(a) > 0.75 * 32768 ? run + 1 : 1;
+        longest = std::max(longest, run);
+    }
+    EXPECT_GT(loudest, 0.6 * 32768) << "seventeen keys at once are loud";
+    EXPECT_LE(loudest, 0.9 * 32768) << "and stay under the ceiling";
+    EXPECT_LT(longest, 3) << "no run of samples held flat at the ceiling";
+}
+
+TEST(KeyboardSound, ALoopJoinsTheBackingTrackInStepToTheSample)
+{
+    const Clip mix = heard("frames 30\ntap #Drums\nframes 67\ntap #Bass\nframes 60\n", "join");
+    const std::string loops = std::string(LK_SOURCE_DIR) + "/assets/loops/";
+    const Clip backing = decode_ogg(loops + "backing.ogg"), drums = decode_ogg(loops + "drums.ogg"),
+               bass = decode_ogg(loops + "bass.ogg");
+    std::vector<float> stereo(mix.samples.size());
+    for (size_t i = 0; i < stereo.size(); ++i)
+        stereo[i] = static_cast<float>(mix.samples[i]) / 32768.0f;
+    const LoopJoin j = loop_join(stereo, {&backing, &drums}, bass);
+    EXPECT_EQ(j.start, 24000) << "the first loop and the track start with the block after the tap";
+    EXPECT_NEAR(static_cast<double>(j.joined), 97 * 800.0, 300);
+    EXPECT_EQ(j.offset, 0);
+    EXPECT_LT(j.error, 1e-8);
+    EXPECT_GT(j.runner_up, 100 * j.error + 1e-7);
 }
 
 }  // namespace

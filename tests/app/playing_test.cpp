@@ -93,9 +93,10 @@ TEST_F(PlayingTest, RecordingAppendsADelayAndTheKeyPerPressAndShowsTheMarkers)
     const auto& take = rec().kitList;
     ASSERT_EQ(take.size(), 4u);
     EXPECT_NEAR(std::get<float>(take[0]), 0.3f, 1e-5);
-    EXPECT_EQ(std::get<Weak<SceneObject>>(take[1]).get(), &obj("C3"));
+    EXPECT_EQ(std::get<TakeKey>(take[1]).object.get(), &obj("C3"));
+    EXPECT_EQ(std::get<TakeKey>(take[1]).path, "C3");
     EXPECT_NEAR(std::get<float>(take[2]), 0.5f, 1e-5);
-    EXPECT_EQ(std::get<Weak<SceneObject>>(take[3]).get(), &obj("D3"));
+    EXPECT_EQ(std::get<TakeKey>(take[3]).object.get(), &obj("D3"));
     EXPECT_TRUE(obj("Record_2").active_self());
     EXPECT_TRUE(obj("Record_3").active_self());
 }
@@ -110,7 +111,8 @@ protected:
                    std::to_string(group) + "}]}";
         };
         scene(R"({"scene": "S", "objects": [{"name": "Loops", "children": [)" + loop("A", 1) + "," + loop("B", 1) +
-              "," + loop("C", 2) + "," + loop("D", 0) + R"(, {"name": "Plain", "components": [{"kind": "AudioPlayer", "clip": "t/1.wav"}]}]},
+              "," + loop("C", 2) + "," + loop("D", 0) + R"(, {"name": "Plain", "components": [{"kind": "AudioPlayer", "clip": "t/1.wav"}]},
+              {"name": "Key", "components": [{"kind": "AudioPlayer", "clip": "t/1.wav"}, {"kind": "Image"}, {"kind": "Pad", "GruoupNo": 1}]}]},
               {"name": "Same", "children": [)" + loop("X", 3) + "," + loop("X", 3) + R"(]},
               {"name": "Backing", "components": [{"kind": "AudioPlayer", "clip": "t/2.wav", "loop": true}, {"kind": "BackingTrack"}]}]})");
         start();
@@ -133,7 +135,7 @@ TEST_F(LoopTest, TheFirstLoopJoinsTheBackingTrackAndStartsIt)
     EXPECT_NEAR(backing().position(), 1.5f, 1e-4);
 
     touch("Loops/C");  // starts at the track's position, keeping the phase
-    EXPECT_NEAR(player("Loops/C").position(), 1.0f, 1e-4);  // clamped to its own length
+    EXPECT_NEAR(player("Loops/C").position(), 0.5f, 1e-4);  // wrapped into its own length
 }
 
 TEST_F(LoopTest, GroupsCountAndTheLatchDriveTheBackingTrack)
@@ -165,19 +167,47 @@ TEST_F(LoopTest, GroupsCountAndTheLatchDriveTheBackingTrack)
     }
 }
 
-TEST_F(LoopTest, PadsThatPlayWithoutBeingCountedPushTheCountBelowZero)
+// However a loop starts or stops (a touch, take playback, a group mate, its scene ending),
+// the count is the number of loops sounding and the backing track runs while it is above 0.
+TEST_F(LoopTest, TheCountFollowsTheLoopsThatSoundHoweverTheyStartOrStop)
 {
-    pad("Loops/A").music_play(0);  // as take playback does: not counted, no backing
+    pad("Loops/A").music_play(0);  // as take playback does
+    EXPECT_EQ(loops().LoopMusicCount, 1);
+    EXPECT_TRUE(loops().playback_kilit);
+    EXPECT_TRUE(backing().playing());
+    touch("Loops/A");  // stopped by hand: back to 0, never below
     EXPECT_EQ(loops().LoopMusicCount, 0);
-    EXPECT_FALSE(backing().playing());
-    touch("Loops/A");  // counted down while stopping it
-    EXPECT_EQ(loops().LoopMusicCount, -1);
     EXPECT_FALSE(on("Loops/A"));
-    touch("Loops/C");  // back to 0: latch cleared, track stopped
-    EXPECT_EQ(loops().LoopMusicCount, 0);
-    EXPECT_TRUE(on("Loops/C"));
     EXPECT_FALSE(loops().playback_kilit);
     EXPECT_FALSE(backing().playing());
+
+    // A plain key of the same group is silenced by a loop but was never counted.
+    pad("Loops/Key").music_play(0);
+    touch("Loops/B");
+    EXPECT_FALSE(on("Loops/Key"));
+    EXPECT_EQ(loops().LoopMusicCount, 1);
+    touch("Loops/B");
+    EXPECT_EQ(loops().LoopMusicCount, 0);
+
+    // Playback restarting a loop that is already on counts it once.
+    touch("Loops/C");
+    pad("Loops/C").music_play(0);
+    EXPECT_EQ(loops().LoopMusicCount, 1);
+    pad("Loops/C").music_stop();
+    EXPECT_EQ(loops().LoopMusicCount, 0);
+    EXPECT_FALSE(backing().playing());
+}
+
+TEST_F(LoopTest, LoopsLeftOnWhenTheSceneEndsLeaveTheCountAndTheNextLoopStartsTheTrack)
+{
+    touch("Loops/A");
+    touch("Loops/C");
+    ASSERT_EQ(loops().LoopMusicCount, 2);
+    app->request_load("S");
+    frames(1);
+    EXPECT_EQ(loops().LoopMusicCount, 0);
+    EXPECT_FALSE(loops().playback_kilit);
+    EXPECT_EQ(loops().playbackSource.get(), &backing()) << "the new scene's track";
     touch("Loops/D");
     EXPECT_EQ(loops().LoopMusicCount, 1);
     EXPECT_TRUE(backing().playing());

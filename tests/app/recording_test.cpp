@@ -16,26 +16,42 @@ std::string key(const std::string& name)
            R"(", "components": [{"kind": "AudioPlayer", "clip": "t/0.25.wav"}, {"kind": "Image"}, {"kind": "Pad"}]})";
 }
 
-const std::string kRecorderScene = R"({"scene": "Record_Mode", "objects": [)" + key("C3") + "," + key("D3") + R"(,
+// A scene with a recorder over the given keys.
+std::string recorder_scene(const std::string& name, const std::vector<std::string>& keys)
+{
+    std::string objects;
+    for (const auto& k : keys)
+        objects += key(k) + ",";
+    return R"({"scene": ")" + name + R"(", "objects": [)" + objects + R"(
     {"name": "Rec", "components": [{"kind": "Image"}, {"kind": "Button", "on_click": [{"target": "Recorder", "call": "RecordScript.RecordButton"}]}]},
     {"name": "Play", "components": [{"kind": "Image"}, {"kind": "Button", "on_click": [{"target": "Recorder", "call": "RecordScript.PlayButton"}]}]},
     {"name": "Recorder", "components": [{"kind": "RecordScript", "recordButton": "Rec", "playButton": "Play",
         "recordPlaySprite": "rec", "recordPauseSprite": "rec-stop", "playSprite": "play", "pauseSprite": "pause",
         "recordPlayColor": [1, 0, 0, 1], "recordPauseColor": [0.5, 0, 0, 1], "playColor": [0, 1, 0, 1], "pauseColor": [0, 0.5, 0, 1]}]},
     {"name": "Record_2", "active": false}, {"name": "Record_3", "active": false}]})";
+}
+
+const std::vector<std::string> kKeys = {"C3", "D3", "E3", "F3", "G3", "A3", "B3", "C4", "D4", "E4", "C3_1", "D3_1",
+                                        "F3_1", "G3_1", "A3_1", "C4_1", "D4_1"};
 
 class RecordingTest : public AppFixture {
 protected:
     void SetUp() override
     {
-        scene(kRecorderScene);
+        scene(recorder_scene("Record_Mode", kKeys));
         scene(R"({"scene": "Song_Mode", "objects": []})");
+        scene(recorder_scene("Other_Keys", {"X1", "X2"}));
         start();
     }
     RecordShared& rec() { return app->shared<RecordShared>(); }
     Button& rec_button() { return get<Button>("Rec"); }
     Button& play_button() { return get<Button>("Play"); }
     void press(const std::string& k) { app->pointer_enter(obj(k)); }
+    void visit(const char* name)
+    {
+        app->request_load(name);
+        frames(1);
+    }
     uint64_t starts(const std::string& k) { return get<AudioPlayer>(k).starts(); }
     // Runs frames until `k` is started again; returns the frame it started in, or 0.
     uint64_t frame_of_next_start(const std::string& k, int limit)
@@ -150,23 +166,96 @@ TEST_F(RecordingTest, ARestartWithinAWaitLeavesTwoChainsOnTheSameIndex)
     EXPECT_TRUE(idle_look());
 }
 
-TEST_F(RecordingTest, ATakeOfAnEndedSceneEndsWithoutPlayingOrCrashing)
+// A take is the child's tune: it outlives the scene its keys belonged to and plays on the
+// same keys of a later visit; recording and playback end with their scene.
+TEST_F(RecordingTest, ATakePlaysAgainAfterAVisitToAnotherScene)
 {
     record_take();
-    app->request_load("Song_Mode");
-    frames(1);
-    app->request_load("Record_Mode");
-    frames(1);
-    // The take's keys belonged to the first visit: they read as ended now.
+    visit("Song_Mode");
+    visit("Record_Mode");
     ASSERT_EQ(rec().kitList.size(), 4u);
-    EXPECT_TRUE(std::get<Weak<SceneObject>>(rec().kitList[1]).ended());
-    get<Button>("Play").set_enabled(true);
-    get<Button>("Play").click();
-    frames(60);
-    EXPECT_TRUE(rec().play) << "stays playing until pressed";
-    EXPECT_EQ(get<Image>("Play").sprite.name, "pause");
-    EXPECT_EQ(starts("C3"), 0u);
-    get<Button>("Play").click();
+    EXPECT_TRUE(std::get<TakeKey>(rec().kitList[1]).object.ended());
+    EXPECT_TRUE(play_button().enabled()) << "the kept take can be played at once";
+    const uint64_t pressed_at = frame_count;
+    play_button().click();
+    EXPECT_EQ(frame_of_next_start("C3", 60), pressed_at + 30);
+    EXPECT_EQ(frame_of_next_start("D3", 60), pressed_at + 60);
+    EXPECT_FALSE(rec().play);
+    EXPECT_TRUE(idle_look());
+    EXPECT_EQ(rec().i, 3);
+}
+
+TEST_F(RecordingTest, RecordingAndPlaybackStopWithTheirSceneAndKeepTheTake)
+{
+    rec_button().click();
+    frames(30);
+    press("C3");
+    visit("Song_Mode");  // left while recording
+    EXPECT_FALSE(rec().record);
+    EXPECT_EQ(rec().kitList.size(), 2u);
+    visit("Record_Mode");
+    EXPECT_EQ(get<Image>("Rec").color, (Color{1, 0, 0, 1}));
+    rec_button().click();  // a new take, not the end of the old one
+    EXPECT_TRUE(rec().record);
+    EXPECT_TRUE(rec().kitList.empty());
+    frames(30);
+    press("C3");
+    rec_button().click();
+
+    play_button().click();
+    frames(10);
+    visit("Song_Mode");  // left while playing
+    EXPECT_FALSE(rec().play);
+    visit("Record_Mode");
+    EXPECT_TRUE(play_button().enabled());
+    EXPECT_EQ(get<Image>("Play").color, (Color{0, 1, 0, 1}));
+    play_button().click();  // one press plays: nothing to stop first
+    EXPECT_TRUE(rec().play);
+    EXPECT_NE(frame_of_next_start("C3", 60), 0u);
+}
+
+TEST_F(RecordingTest, ATakeWhoseKeysAreNotInThisSceneEndsIdle)
+{
+    record_take();
+    visit("Other_Keys");
+    play_button().click();
+    frames(90);
+    EXPECT_FALSE(rec().play);
+    EXPECT_TRUE(idle_look());
+    EXPECT_EQ(get<AudioPlayer>("X1").starts(), 0u);
+    EXPECT_EQ(rec().kitList.size(), 4u);
+}
+
+// Presses sound at the start of playback plus the delays before them, however late a frame
+// comes: no drift over a long take, and presses of one frame sound in one frame.
+TEST_F(RecordingTest, PlaybackKeepsTheTakesTimeAndChords)
+{
+    rec_button().click();
+    for (size_t k = 0; k < 16; ++k) {
+        frames(15);
+        press(kKeys[k]);
+    }
+    frames(10);
+    press("C3");  // a chord of three in one frame
+    press("E3");
+    press("G3");
+    rec_button().click();
+
+    const uint64_t pressed_at = frame_count;
+    play_button().click();
+    std::vector<uint64_t> at;
+    for (size_t k = 0; k < 16; ++k)
+        at.push_back(frame_of_next_start(kKeys[k], 60));
+    EXPECT_EQ(at.front(), pressed_at + 15);
+    EXPECT_EQ(at.back() - at.front(), 225u) << "3.75 s from the first press to the last";
+    const uint64_t c3 = starts("C3"), e3 = starts("E3"), g3 = starts("G3");
+    frames(9);
+    EXPECT_EQ(starts("C3"), c3);
+    frames(1);
+    EXPECT_EQ(starts("C3"), c3 + 1);
+    EXPECT_EQ(starts("E3"), e3 + 1);
+    EXPECT_EQ(starts("G3"), g3 + 1);
+    frames(1);
     EXPECT_FALSE(rec().play);
 }
 

@@ -8,7 +8,8 @@ namespace {
 
 const char* kShellScene = R"({"scene": "Song_Mode", "objects": [
     {"name": "Fader", "components": [{"kind": "Image"}, {"kind": "Animator", "animations": [
-        {"name": "FadeOut", "trigger": "FadeOut", "length": 0.5,
+        {"name": "FadeIn", "trigger": "FadeIn", "length": 0.25, "tracks": [{"property": "Image.alpha", "from": 1, "to": 0}]},
+        {"name": "FadeOut", "trigger": "FadeOut", "length": 0.5, "tracks": [{"property": "Image.alpha", "from": 0, "to": 1}],
          "on_end": [{"target": "Shell", "call": "levelchanger.OnFadeComplate"}]}]}]},
     {"name": "Panel", "components": [{"kind": "Image"}, {"kind": "Button"}], "children": [
         {"name": "Exit", "components": [{"kind": "Image"}]},
@@ -76,6 +77,17 @@ TEST_F(ShellTest, FadeToLevelAloneLoadsOnlyWhenTheFadeEnds)
     EXPECT_EQ(app->scene()->name(), "Song_Mode");
     frames(2);
     EXPECT_EQ(loaded(), "scene Record_Mode");
+}
+
+TEST_F(ShellTest, AFadeToAnIndexThatCannotLoadComesBack)
+{
+    changer().FadeToLevel(7);
+    frames(31);  // the fade has ended and its load was refused
+    EXPECT_FALSE(app->load_pending());
+    EXPECT_EQ(get<Animator>("Fader").state(), "FadeIn");
+    frames(16);
+    EXPECT_EQ(get<Image>("Fader").color.a, 0.0f) << "the scene shows again";
+    EXPECT_EQ(app->scene()->name(), "Song_Mode");
 }
 
 TEST_F(ShellTest, FadeCompleteWithoutAFadeRequestsBuildIndexZero)

@@ -1,5 +1,7 @@
-// The desktop app in a real window under Xvfb: a real mouse click on a key and a drag
-// across three keys sound them, heard in what SDL's disk audio driver writes.
+// The desktop app in a real window under Xvfb, driven by a real mouse (xdotool) and heard in
+// what SDL's disk audio driver writes: clicks and drags sound their keys in order, a loop
+// that joins the backing track between frames comes in step to the sample, and the back key
+// quits cleanly.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,67 +31,115 @@ std::string out_of(const std::string& command)
     return out;
 }
 
-// Where a finger lands on each key in a window of the given size: low on the key, below
-// the black keys.
-std::map<std::string, std::pair<int, int>> key_points(int w, int h)
-{
-    std::ostringstream out, diag;
-    HeadlessApp happ(LK_SOURCE_DIR, out, diag);
-    happ.start("Record_Mode");
-    std::map<std::string, std::pair<int, int>> points;
-    for (const char* key : {"C3", "D3", "E3", "F3"}) {
-        const PixelRect r = screen_rect(*happ.app().scene()->find(key), static_cast<float>(w), static_cast<float>(h));
-        points[key] = {static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h * 0.85f)};
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// One run of the app in a window of its own on a private X server, in Record_Mode at
+// 1000 x 600.
+class WindowRun {
+public:
+    static constexpr int kWidth = 1000, kHeight = 600;
+
+    // `touched`: the objects the test will touch, whose points are worked out before the
+    // app starts (loading a headless copy takes a while under the sanitizers).
+    WindowRun(const std::string& tag, const std::vector<std::string>& touched)
+        : points_(points_of(touched)), dir_(::testing::TempDir() + "/lk_window_" + tag + "_" + std::to_string(::getpid())),
+          display_(":" + std::to_string(90 + (::getpid() * 7 + static_cast<int>(tag.size())) % 800))
+    {
+        sh("mkdir -p " + dir_);
+        sh("Xvfb " + display_ + " -screen 0 1280x800x24 -nolisten tcp >" + dir_ + "/xvfb.log 2>&1 & echo $! >" +
+           dir_ + "/xvfb.pid");
+        for (int i = 0; i < 50 && sh("DISPLAY=" + display_ + " xdotool getmouselocation >/dev/null 2>&1") != 0; ++i)
+            sleep_ms(100);
+        const std::string env = "DISPLAY=" + display_ + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir_ +
+                                "/out.raw ASAN_OPTIONS=detect_leaks=0 ";
+        sh(env + "\"" LK_PROGRAM "\" --scene Record_Mode --window " + std::to_string(kWidth) + "x" +
+           std::to_string(kHeight) + " >" + dir_ + "/app.out 2>" + dir_ + "/app.err & echo $! >" + dir_ + "/app.pid");
+        const std::string wid = out_of("DISPLAY=" + display_ +
+                                       " timeout 20 xdotool search --sync --onlyvisible --name 'Little Keys' | head -1");
+        window_ = wid.substr(0, wid.find('\n'));
+        for (int i = 0; i < 100 && out_of("cat " + dir_ + "/app.out").find("scene Record_Mode") == std::string::npos; ++i)
+            sleep_ms(100);
+        sleep_ms(1200);  // past the fade-in
     }
-    return points;
-}
+    ~WindowRun()
+    {
+        sh("kill $(cat " + dir_ + "/app.pid) $(cat " + dir_ + "/xvfb.pid) 2>/dev/null");
+        if (!std::getenv("LK_KEEP"))  // LK_KEEP=1 keeps the run's folder for a look
+            sh("rm -rf " + dir_);
+    }
+
+    bool opened() const { return !window_.empty(); }
+    std::string errors() const { return out_of("cat " + dir_ + "/app.err"); }
+    std::string output() const { return out_of("cat " + dir_ + "/app.out"); }
+
+    // xdotool commands against the window.
+    int x(const std::string& commands) const { return sh("DISPLAY=" + display_ + " xdotool " + commands); }
+    // " mousemove" to where a finger lands on the object: its centre, low on keys.
+    std::string at(const std::string& name) const
+    {
+        const auto [px, py] = points_.at(name);
+        return " mousemove --window " + window_ + " " + std::to_string(px) + " " + std::to_string(py);
+    }
+
+    // Escape (the back key); true when the app has ended by itself, with status 0.
+    bool quit()
+    {
+        x("key --window " + window_ + " Escape");
+        for (int i = 0; i < 50 && sh("kill -0 $(cat " + dir_ + "/app.pid) 2>/dev/null") == 0; ++i)
+            sleep_ms(100);
+        return sh("kill -0 $(cat " + dir_ + "/app.pid) 2>/dev/null") != 0 &&
+               out_of("cat " + dir_ + "/app.out").find("quit") != std::string::npos;
+    }
+
+    // Everything the app played, float stereo at 48 kHz.
+    std::vector<float> audio() const
+    {
+        std::ifstream raw(dir_ + "/out.raw", std::ios::binary);
+        std::vector<float> out;
+        float s;
+        while (raw.read(reinterpret_cast<char*>(&s), sizeof s))
+            out.push_back(s);
+        return out;
+    }
+
+private:
+    using Points = std::map<std::string, std::pair<int, int>>;
+    static Points points_of(const std::vector<std::string>& names)
+    {
+        std::ostringstream out, diag;
+        HeadlessApp happ(LK_SOURCE_DIR, out, diag);
+        happ.start("Record_Mode");
+        Points points;
+        for (const std::string& name : names)
+            if (const SceneObject* o = happ.app().scene()->find(name)) {
+                const PixelRect r = screen_rect(*o, kWidth, kHeight);
+                const bool key = o->parent() && o->parent()->name() == "Keyboard";
+                points[name] = {static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h * (key ? 0.85f : 0.5f))};
+            }
+        return points;
+    }
+
+    Points points_;
+    std::string dir_, display_, window_;
+};
+
+bool have_tools() { return sh("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") == 0; }
 
 TEST(DesktopWindow, AMouseClickAndADragAcrossThreeKeysSoundThem)
 {
-    ASSERT_EQ(sh("command -v Xvfb >/dev/null && command -v xdotool >/dev/null"), 0)
-        << "needs Xvfb and xdotool (scripts/test installs them)";
-    const std::string dir = ::testing::TempDir() + "/lk_window_" + std::to_string(::getpid());
-    sh("mkdir -p " + dir);
-    const std::string display = ":" + std::to_string(90 + ::getpid() % 800);
-    sh("Xvfb " + display + " -screen 0 1280x800x24 -nolisten tcp >" + dir + "/xvfb.log 2>&1 & echo $! >" + dir +
-       "/xvfb.pid");
-    const std::string env = "DISPLAY=" + display + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir +
-                            "/out.raw ASAN_OPTIONS=detect_leaks=0 ";
-    // Wait for the server, then start the app at a known size.
-    for (int i = 0; i < 50 && sh("DISPLAY=" + display + " xdotool getmouselocation >/dev/null 2>&1") != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    sh(env + "\"" LK_PROGRAM "\" --scene Record_Mode --window 1000x600 >" + dir + "/app.out 2>" + dir +
-       "/app.err & echo $! >" + dir + "/app.pid");
-    const std::string wid =
-        out_of("DISPLAY=" + display + " timeout 20 xdotool search --sync --onlyvisible --name 'Little Keys' | head -1");
-    ASSERT_FALSE(wid.empty()) << out_of("cat " + dir + "/app.err");
-    for (int i = 0; i < 100 && out_of("cat " + dir + "/app.out").find("scene Record_Mode") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::string x = "DISPLAY=" + display + " xdotool ";
-    const std::string w = wid.substr(0, wid.find('\n'));
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // past the fade-in
+    ASSERT_TRUE(have_tools()) << "needs Xvfb and xdotool (scripts/test installs them)";
+    WindowRun run("keys", {"C3", "D3", "E3", "F3"});
+    ASSERT_TRUE(run.opened()) << run.errors();
+    EXPECT_EQ(run.x(run.at("C3") + " click 1"), 0);
+    sleep_ms(700);
+    EXPECT_EQ(run.x(run.at("D3") + " mousedown 1 sleep 0.25" + run.at("E3") + " sleep 0.25" + run.at("F3") +
+                    " sleep 0.1 mouseup 1"),
+              0);
+    sleep_ms(900);
+    EXPECT_TRUE(run.quit()) << "Escape quits the app";
+    EXPECT_EQ(run.errors().find("Sanitizer"), std::string::npos) << run.errors();
 
-    const auto points = key_points(1000, 600);
-    auto at = [&](const char* key) {
-        const auto [px, py] = points.at(key);
-        return " mousemove --window " + w + " " + std::to_string(px) + " " + std::to_string(py);
-    };
-    EXPECT_EQ(sh(x + at("C3") + " click 1"), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(sh(x + at("D3") + " mousedown 1 sleep 0.25" + at("E3") + " sleep 0.25" + at("F3") + " sleep 0.1 mouseup 1"), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
-    sh(x + "key --window " + w + " Escape");  // the back key quits
-    for (int i = 0; i < 50 && sh("kill -0 $(cat " + dir + "/app.pid) 2>/dev/null") == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const bool quit = sh("kill -0 $(cat " + dir + "/app.pid) 2>/dev/null") != 0;
-    sh("kill $(cat " + dir + "/app.pid) $(cat " + dir + "/xvfb.pid) 2>/dev/null");
-    EXPECT_TRUE(quit) << "Escape quits the app";
-
-    std::ifstream raw(dir + "/out.raw", std::ios::binary);
-    std::vector<float> audio;
-    float s;
-    while (raw.read(reinterpret_cast<char*>(&s), sizeof s))
-        audio.push_back(s);
+    const std::vector<float> audio = run.audio();
     ASSERT_GT(audio.size(), 48000u * 2) << "the disk audio driver wrote the mix";
     // The click sounds C3; the drag D3, E3 and F3, in that order.
     const std::pair<const char*, double> keys[] = {{"C3", 130.81}, {"D3", 146.83}, {"E3", 164.81}, {"F3", 174.61}};
@@ -100,6 +150,32 @@ TEST(DesktopWindow, AMouseClickAndADragAcrossThreeKeysSoundThem)
         EXPECT_GT(t, previous) << name << " sounded out of order";
         previous = t;
     }
+}
+
+// Touches arrive between frames while the device keeps mixing: the loop must still start
+// at the backing track's position of the moment the mixer starts it.
+TEST(DesktopWindow, ALoopTouchedBetweenFramesJoinsTheBackingTrackInStep)
+{
+    ASSERT_TRUE(have_tools()) << "needs Xvfb and xdotool (scripts/test installs them)";
+    WindowRun run("loops", {"Drums", "Bass"});
+    ASSERT_TRUE(run.opened()) << run.errors();
+    EXPECT_EQ(run.x(run.at("Drums") + " click 1"), 0);
+    sleep_ms(1337);
+    EXPECT_EQ(run.x(run.at("Bass") + " click 1"), 0);
+    sleep_ms(800);
+    EXPECT_TRUE(run.quit()) << "Escape quits the app";
+    EXPECT_EQ(run.errors().find("Sanitizer"), std::string::npos) << run.errors();
+
+    const std::string loops = std::string(LK_SOURCE_DIR) + "/assets/loops/";
+    const Clip backing = decode_ogg(loops + "backing.ogg"), drums = decode_ogg(loops + "drums.ogg"),
+               bass = decode_ogg(loops + "bass.ogg");
+    const std::vector<float> audio = run.audio();
+    const LoopJoin j = loop_join(audio, {&backing, &drums}, bass);
+    ASSERT_GE(j.joined, 0) << "both loops were heard: " << audio.size() / 2 << " frames, the first loop from "
+                           << j.start << "\n" << run.output();
+    EXPECT_EQ(j.offset, 0) << "frames out of step";
+    EXPECT_LT(j.error, 1e-8);
+    EXPECT_GT(j.runner_up, 100 * j.error + 1e-7);
 }
 
 }  // namespace

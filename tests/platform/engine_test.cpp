@@ -30,6 +30,11 @@ public:
         }
     }
     void pointer_enter() override { g_calls.push_back(tag + ".enter"); }
+    void end() override
+    {
+        // Its scene is still whole: the other objects can be read.
+        g_calls.push_back(tag + ".end" + (scene().find("P") ? "" : " alone"));
+    }
 
     void Note() { g_calls.push_back(tag + ".note"); }
     // Changes something, then needs a missing reference: the change must stay.
@@ -111,7 +116,10 @@ TEST_F(EngineTest, LoadIsCarriedOutAfterTheFrameAndHandlesIntoTheOldSceneReadEmp
     g_calls.clear();
     frames(1);
     // The requesting call and the rest of the frame complete in the old scene.
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.update", "a.after-request", "q.update", "b.start"}));
+    // Started behaviours of the old scene end once, before anything of it is freed; the
+    // hidden one never started, so it does not end.
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.update", "a.after-request", "q.update", "a.end", "q.end",
+                                                 "b.start"}));
     EXPECT_EQ(app->scene()->name(), "B");
     EXPECT_EQ(host.lines.back(), "scene B");
     EXPECT_TRUE(old_object.empty());
@@ -153,6 +161,28 @@ TEST_F(EngineTest, RoutinesResumeInTheFirstFrameAtOrPastTheirDueTime)
     // 60 fps: frames 60, 120 and 180 are exactly 1, 2 and 3 s.
     EXPECT_EQ(resumed, (std::vector<std::string>{"a.resumed 60", "a.resumed 120", "a.resumed 180"}));
     EXPECT_EQ(app->routine_count(), 0u);
+}
+
+TEST_F(EngineTest, AnEventBetweenFramesKeepsItsOwnTimeAndFramesKeepTheirStep)
+{
+    scene(kTwoScenes[0]);
+    start();
+    auto& key = get<AudioPlayer>("Key");
+    key.set_clip(Clip::silence("two seconds", 2.0));
+    frames(30);  // 0.5 s
+    key.play();
+    app->set_event_time(0.51);  // a touch 10 ms after the frame
+    EXPECT_DOUBLE_EQ(app->now(), 0.51);
+    app->set_event_time(0.4);  // the clock never runs back
+    EXPECT_DOUBLE_EQ(app->now(), 0.51);
+    auto& p = get<Probe>("P");
+    p.Wait(0.1f);  // due at 0.61: frame 37 (0.617 s), not frame 36 (0.6 s)
+    g_calls.clear();
+    frames(1);
+    EXPECT_NEAR(key.position(), 1.0 / 60, 1e-6) << "the frame still advances a whole frame";
+    frames(6);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "a.resumed 37"), 1);
+    EXPECT_EQ(std::count_if(g_calls.begin(), g_calls.end(), [](const std::string& c) { return c.starts_with("a.resumed"); }), 1);
 }
 
 TEST_F(EngineTest, AZeroWaitStartedByARoutineWaitsForTheNextFrame)

@@ -166,6 +166,25 @@ TEST_F(PointerTest, AnOverlayTakesTheLandingFingerAndCloses)
     EXPECT_EQ(starts("B"), 1u);
 }
 
+TEST_F(PointerTest, AFingerDownBeforeAnOverlayCameUpNoLongerReachesTheScene)
+{
+    router->down(1, 50, 150);  // on A
+    router->down(2, 50, 50);   // on the Go button
+    ASSERT_EQ(starts("A"), 1u);
+    app->set_overlay([&] { app->clear_overlay(); });
+    router->move(1, 150, 150);  // slides onto B under the overlay
+    router->up(2, 50, 50);
+    EXPECT_EQ(starts("B"), 0u);
+    EXPECT_EQ(clicks, 0);
+    // It stays with the overlay after the overlay has gone, until it lifts.
+    app->clear_overlay();
+    router->move(1, 250, 150);
+    EXPECT_EQ(starts("C"), 0u);
+    router->up(1, 250, 150);
+    router->down(1, 250, 150);
+    EXPECT_EQ(starts("C"), 1u);
+}
+
 TEST_F(PointerTest, TheDrawListTintsButtonsWithoutTouchingTheirImages)
 {
     auto& img = get<Image>("Go");

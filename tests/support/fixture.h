@@ -186,4 +186,80 @@ inline double first_heard(const std::vector<float>& stereo, int rate, double fre
     return -1;
 }
 
+// How a loop that joined others lines up with them in a mix. `together` are looping clips
+// started from their first frame at one moment (a loop and the backing track it started);
+// `joining` started later and should be in step with them. Works on the left channel of an
+// interleaved stereo mix that is a plain sum (below the limiter's knee).
+struct LoopJoin {
+    int64_t start = -1;    // the frame of the mix where `together` began
+    int64_t joined = -1;   // where the joining loop was first heard
+    int64_t offset = 0;    // how far out of step it is, in frames: 0 is in step to the sample
+    double error = 0;      // mean square difference at that offset
+    double runner_up = 0;  // the same at the best other offset, for contrast
+};
+
+inline float loop_sample(const Clip& c, int64_t frame)
+{
+    const auto len = static_cast<int64_t>(c.frames());
+    const int64_t i = ((frame % len) + len) % len;
+    return static_cast<float>(c.samples[static_cast<size_t>(i) * static_cast<size_t>(c.channels)]) / 32768.0f;
+}
+
+inline LoopJoin loop_join(const std::vector<float>& stereo, const std::vector<const Clip*>& together,
+                          const Clip& joining, int64_t search = 2400)
+{
+    LoopJoin j;
+    const auto frames = static_cast<int64_t>(stereo.size() / 2);
+    auto x = [&](int64_t t) { return static_cast<double>(stereo[2 * static_cast<size_t>(t)]); };
+    auto base = [&](int64_t t, int64_t start) {
+        double v = 0;
+        for (const Clip* c : together)
+            v += loop_sample(*c, t - start);
+        return v;
+    };
+    int64_t onset = 0;
+    while (onset < frames && std::fabs(x(onset)) < 1e-4)
+        ++onset;
+    const int64_t settle = 480;  // past any fade-in
+    if (onset + settle + 4096 >= frames)
+        return j;
+    double best = 1e300;
+    for (int64_t s = std::max<int64_t>(0, onset - 400); s <= onset + 50; ++s) {
+        double e = 0;
+        for (int64_t t = onset + settle; t < onset + settle + 2048; ++t)
+            e += (x(t) - base(t, s)) * (x(t) - base(t, s));
+        if (e < best) {
+            best = e;
+            j.start = s;
+        }
+    }
+    int64_t t = onset + settle + 2048;
+    while (t < frames && std::fabs(x(t) - base(t, j.start)) < 2e-3)
+        ++t;
+    const int64_t from = t + settle, to = from + 4096;
+    if (to >= frames)
+        return j;
+    j.joined = t;
+    std::vector<double> residual(static_cast<size_t>(to - from));
+    for (int64_t u = from; u < to; ++u)
+        residual[static_cast<size_t>(u - from)] = x(u) - base(u, j.start);
+    std::vector<double> err;
+    for (int64_t d = -search; d <= search; ++d) {
+        double e = 0;
+        for (int64_t u = from; u < to; ++u) {
+            const double diff = residual[static_cast<size_t>(u - from)] - loop_sample(joining, u - j.start - d);
+            e += diff * diff;
+        }
+        err.push_back(e / static_cast<double>(to - from));
+    }
+    const auto at = static_cast<int64_t>(std::min_element(err.begin(), err.end()) - err.begin());
+    j.offset = at - search;
+    j.error = err[static_cast<size_t>(at)];
+    j.runner_up = 1e300;
+    for (int64_t k = 0; k < static_cast<int64_t>(err.size()); ++k)
+        if (std::abs(k - at) >= 2)
+            j.runner_up = std::min(j.runner_up, err[static_cast<size_t>(k)]);
+    return j;
+}
+
 }  // namespace lk::test

@@ -278,11 +278,12 @@ def scene(name, mode_button, extra, lesson=False):
                                  enabled=False)]},
          ]},
         {"name": "Fader", "rect": [0, 0, 1, 1],
-         "comment": "Black cover: fades in when the scene opens, out on a fading mode change.",
+         "comment": "Black cover: fades in when the scene opens (or when a change it faded out for is refused), out on a fading mode change.",
          "components": [
              {"kind": "Image", "color": [0, 0, 0, 1], "raycast": False},
              {"kind": "Animator", "start_clip": "FadeIn", "animations": [
-                 {"name": "FadeIn", "length": 0.35, "tracks": [{"property": "Image.alpha", "from": 1, "to": 0}]},
+                 {"name": "FadeIn", "trigger": "FadeIn", "length": 0.35,
+                  "tracks": [{"property": "Image.alpha", "from": 1, "to": 0}]},
                  {"name": "FadeOut", "trigger": "FadeOut", "length": 0.5,
                   "tracks": [{"property": "Image.alpha", "from": 0, "to": 1}],
                   "on_end": [call("Shell", "levelchanger.OnFadeComplate")]}]}]},

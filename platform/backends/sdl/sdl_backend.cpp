@@ -347,6 +347,14 @@ bool SdlBackend::open_audio(AudioEngine& engine, uint32_t buffer_frames, std::st
     return true;
 }
 
+void SdlBackend::close_audio()
+{
+    if (impl_->audio) {
+        SDL_CloseAudioDevice(impl_->audio);
+        impl_->audio = 0;
+    }
+}
+
 void SdlBackend::run(App& app, const AdsService* ads)
 {
     Impl& im = *impl_;
@@ -375,9 +383,16 @@ void SdlBackend::run(App& app, const AdsService* ads)
         return true;
     };
 
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(clock::now() - start).count(); };
+
     bool running = true;
     bool mouse_down = false;  // our own record: motion events do not always carry the buttons
     auto handle = [&](const SDL_Event& e) {
+        // Each event is handled the moment it arrives: what it does is stamped with that
+        // moment, not with the last frame's start.
+        app.set_event_time(elapsed());
         switch (e.type) {
         case SDL_QUIT: running = false; break;
         case SDL_WINDOWEVENT:
@@ -449,12 +464,10 @@ void SdlBackend::run(App& app, const AdsService* ads)
         }
     };
 
-    using clock = std::chrono::steady_clock;
-    const auto start = clock::now();
     const double period = 1.0 / 60.0;
     double next_frame = 0;
     while (running && !app.quit_requested()) {
-        const double now = std::chrono::duration<double>(clock::now() - start).count();
+        const double now = elapsed();
         if (now < next_frame) {
             // Sleep in the event queue: a touch is handled the moment it arrives.
             SDL_Event e;

@@ -32,6 +32,9 @@ public:
     bool open_window(const SdlOptions& options, std::string* error);
     // Starts the audio device feeding from the mixer; false (and silence) when there is none.
     bool open_audio(AudioEngine& engine, uint32_t buffer_frames, std::string* error);
+    // Closes the audio device: after it returns the callback never runs again, so the
+    // mixer it reads may go. Called before the engine ends; closing twice is harmless.
+    void close_audio();
     // Runs until the app quits or the window is closed. `ads` may be null.
     void run(App& app, const AdsService* ads);
 
