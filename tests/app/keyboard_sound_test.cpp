@@ -166,7 +166,7 @@ TEST(KeyboardSound, ALoopJoinsTheBackingTrackInStepToTheSample)
     EXPECT_NEAR(static_cast<double>(j.joined), 97 * 800.0, 300);
     EXPECT_EQ(j.offset, 0);
     EXPECT_LT(j.error, 1e-8);
-    EXPECT_GT(j.runner_up, 100 * j.error + 1e-7);
+    EXPECT_GT(j.runner_up, 100 * j.error + 1e-7) << "error " << j.error << ", next best " << j.runner_up;
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ public:
         const std::string wid = out_of("DISPLAY=" + display_ +
                                        " timeout 20 xdotool search --sync --onlyvisible --name 'Little Keys' | head -1");
         window_ = wid.substr(0, wid.find('\n'));
-        for (int i = 0; i < 100 && out_of("cat " + dir_ + "/app.out").find("scene Record_Mode") == std::string::npos; ++i)
+        // Under the sanitizers the clips take seconds to decode before the scene is up.
+        for (int i = 0; i < 300 && !(ready_ = output().find("scene Record_Mode") != std::string::npos); ++i)
             sleep_ms(100);
         sleep_ms(1200);  // past the fade-in
     }
@@ -68,7 +69,7 @@ public:
             sh("rm -rf " + dir_);
     }
 
-    bool opened() const { return !window_.empty(); }
+    bool opened() const { return !window_.empty() && ready_; }
     std::string errors() const { return out_of("cat " + dir_ + "/app.err"); }
     std::string output() const { return out_of("cat " + dir_ + "/app.out"); }
 
@@ -121,6 +122,7 @@ private:
 
     Points points_;
     std::string dir_, display_, window_;
+    bool ready_ = false;
 };
 
 bool have_tools() { return sh("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") == 0; }
@@ -129,7 +131,7 @@ TEST(DesktopWindow, AMouseClickAndADragAcrossThreeKeysSoundThem)
 {
     ASSERT_TRUE(have_tools()) << "needs Xvfb and xdotool (scripts/test installs them)";
     WindowRun run("keys", {"C3", "D3", "E3", "F3"});
-    ASSERT_TRUE(run.opened()) << run.errors();
+    ASSERT_TRUE(run.opened()) << "no window with its scene: " << run.errors();
     EXPECT_EQ(run.x(run.at("C3") + " click 1"), 0);
     sleep_ms(700);
     EXPECT_EQ(run.x(run.at("D3") + " mousedown 1 sleep 0.25" + run.at("E3") + " sleep 0.25" + run.at("F3") +
@@ -158,11 +160,11 @@ TEST(DesktopWindow, ALoopTouchedBetweenFramesJoinsTheBackingTrackInStep)
 {
     ASSERT_TRUE(have_tools()) << "needs Xvfb and xdotool (scripts/test installs them)";
     WindowRun run("loops", {"Drums", "Bass"});
-    ASSERT_TRUE(run.opened()) << run.errors();
+    ASSERT_TRUE(run.opened()) << "no window with its scene: " << run.errors();
     EXPECT_EQ(run.x(run.at("Drums") + " click 1"), 0);
     sleep_ms(1337);
     EXPECT_EQ(run.x(run.at("Bass") + " click 1"), 0);
-    sleep_ms(800);
+    sleep_ms(1100);
     EXPECT_TRUE(run.quit()) << "Escape quits the app";
     EXPECT_EQ(run.errors().find("Sanitizer"), std::string::npos) << run.errors();
 
@@ -175,7 +177,7 @@ TEST(DesktopWindow, ALoopTouchedBetweenFramesJoinsTheBackingTrackInStep)
                            << j.start << "\n" << run.output();
     EXPECT_EQ(j.offset, 0) << "frames out of step";
     EXPECT_LT(j.error, 1e-8);
-    EXPECT_GT(j.runner_up, 100 * j.error + 1e-7);
+    EXPECT_GT(j.runner_up, 100 * j.error + 1e-7) << "error " << j.error << ", next best " << j.runner_up;
 }
 
 }  // namespace

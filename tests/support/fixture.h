@@ -236,8 +236,10 @@ inline LoopJoin loop_join(const std::vector<float>& stereo, const std::vector<co
     int64_t t = onset + settle + 2048;
     while (t < frames && std::fabs(x(t) - base(t, j.start)) < 2e-3)
         ++t;
-    const int64_t from = t + settle, to = from + 4096;
-    if (to >= frames)
+    // Half a second of the joined mix: long enough to take in notes of the joining loop,
+    // not just a quiet stretch of it where every offset matches.
+    const int64_t from = t + settle, to = std::min(from + 24000, frames);
+    if (to - from < 4096)
         return j;
     j.joined = t;
     std::vector<double> residual(static_cast<size_t>(to - from));
