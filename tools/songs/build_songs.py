@@ -9,6 +9,7 @@ then fall on one of the seventeen keys C3..E4, or the build stops.
 
 Run from anywhere:  python3 tools/songs/build_songs.py
 Then check:         python3 tools/songs/check_songs.py
+And listen:         python3 tools/songs/render_song.py SONG   (needs build/littlekeys)
 """
 import json
 import os
@@ -83,12 +84,17 @@ T["brahms"] = {
     "d": notes("C4 C4 C5 A4 F4 G4 E4 C4 F4 E4 D4 C4"),
 }
 
-# Greensleeves (A minor; verse then refrain).
+# Greensleeves (A minor): verse and refrain, 72 notes, as in the Mutopia Project's
+# "Greensleaves" (Aaron Fontaine, Mutopia-2013/03/23-109, public domain),
+# https://www.mutopiaproject.org/ (ftp/Traditional/Greensleaves/Greensleaves.ly).
+# The refrain opens on G held then G again, and has F natural as that edition
+# prints it; Mutopia's hymn-tune setting (Greensleeves, after cyberhymnal.org)
+# agrees on the repeated G.
 T["greensleeves"] = {
-    "a": notes("A4 C5 D5 E5 F5 E5 D5 B4 G4 A4 B4 C5 A4 A4 G#4 A4 B4 G#4 E4 A4"),
-    "b": notes("C5 D5 E5 F5 E5 D5 B4 G4 A4 B4 C5 B4 A4 G#4 F#4 G#4 A4"),
-    "c": notes("G5 F#5 E5 D5 B4 G4 A4 B4 C5 A4 A4 G#4 A4 B4 G#4 E4"
-               " G5 F#5 E5 D5 B4 G4 A4 B4 C5 B4 A4 G#4 F#4 G#4 A4"),
+    "verse": notes("A4 C5 D5 E5 F5 E5 D5 B4 G4 A4 B4 C5 A4 A4 G#4 A4 B4 G#4 E4"
+                   " A4 C5 D5 E5 F5 E5 D5 B4 G4 A4 B4 C5 B4 A4 G#4 F#4 G#4 A4 A4"),
+    "refrain": notes("G5 G5 F5 E5 D5 B4 G4 A4 B4 C5 A4 A4 G#4 A4 B4 G#4 E4"
+                     " G5 G5 F5 E5 D5 B4 G4 A4 B4 C5 B4 A4 G#4 F#4 G#4 A4 A4"),
 }
 
 # Long, Long Ago (T. H. Bayly, 1833) (C major): A A' B A'.
@@ -116,12 +122,18 @@ T["turca"] = {
                " C6 A5 B5 C6 B5 A5 G#5 A5 E5 F5 D5 C5 B4 A4"),
 }
 
-# Simple Gifts (Joseph Brackett, 1848) (F major).
+# Simple Gifts (Joseph Brackett, 1848) (F major): both strains as in the abc that
+# Nigel Parsons transcribed from a printed songbook, Mudcat Cafe, thread 32543,
+# https://mudcat.org/detail_pf.cfm?messages__Message_ID=3939106 (there in A flat);
+# the first strain agrees with The Session, tune 8033, https://thesession.org/tunes/8033.
+# The lesson ends by singing "turning, we come round right" once more (the last six
+# notes of the second strain) to reach its 91 notes.
 T["gifts"] = {
-    "a": notes("C4 C4 F4 F4 G4 A4 F4 A4 Bb4 C5 C5 Bb4 A4 G4 F4 G4 A4 A4 G4 F4 F4 F4 G4 A4 G4"
-               " C4 F4 F4 G4 A4 F4 A4 Bb4 C5 C5 Bb4 A4 G4 F4 G4 A4 G4 F4 F4 F4"),
-    "b": notes("C5 A4 G4 A4 Bb4 A4 F4 G4 G4 A4 G4 F4 C4 F4 G4 A4 A4 Bb4 C5 Bb4 A4 G4"
-               " C5 A4 G4 A4 Bb4 A4 F4 G4 G4 A4 G4 F4 C4 F4 G4 A4 Bb4 A4 G4 F4 F4"),
+    "a": notes("C4 C4 F4 F4 G4 A4 F4 A4 Bb4 C5 C5 Bb4 A4 G4 F4 G4 G4 G4 F4 G4 A4 G4 E4 C4"
+               " C4 F4 E4 F4 G4 A4 G4 A4 Bb4 C5 C5 Bb4 A4 G4 F4 G4 G4 A4 A4 G4 F4 F4 F4 F4"),
+    "b": notes("C5 A4 G4 A4 Bb4 A4 G4 F4 G4 A4 A4 Bb4 C5 Bb4 A4 G4 G4 A4 G4 C4"
+               " F4 F4 G4 A4 A4 Bb4 C5 Bb4 A4 G4 G4 A4 A4 G4 F4 F4 F4"),
+    "turning": notes("A4 A4 G4 F4 F4 F4"),
 }
 
 # Dvorak, Humoresque Op. 101 No. 7: first strain and its second ending (G flat major,
@@ -143,9 +155,10 @@ T["largo"] = {
     "a": notes("E4 G4 G4 E4 D4 C4 D4 E4 G4 E4 D4 E4 G4 G4 E4 D4 C4 D4 E4 D4 C4 C4"),
 }
 
-# Red River Valley (C major).
+# Red River Valley (C major).  "Bright eyes and sweet smile" steps down G F E D, as
+# in the score of https://en.wikipedia.org/wiki/Red_River_Valley_(song).
 T["redriver"] = {
-    "a": notes("G3 C4 E4 E4 E4 D4 E4 D4 C4 G3 C4 E4 C4 E4 G4 E4 D4"
+    "a": notes("G3 C4 E4 E4 E4 D4 E4 D4 C4 G3 C4 E4 C4 E4 G4 F4 E4 D4"
                " G4 F4 E4 E4 D4 E4 G4 F4 E4 D4 G3 A3 B3 C4 D4 E4 D4 C4"),
 }
 
@@ -193,9 +206,12 @@ T["clementine"] = {
                " D4 E4 F4 F4 E4 D4 E4 C4 C4 E4 D4 G3 B3 D4 C4"),
 }
 
-# Santa Lucia (Teodoro Cottrau, 1849), first strain (D major).
+# Santa Lucia (Teodoro Cottrau, 1849) (C major): the verse, "Sul mare luccica
+# l'astro d'argento, placida e l'onda, prospero il vento", as in John Chambers' abc
+# collection, https://trillian.mit.edu/~jc/music/abc/Italy/SantaLucia.abc.  The verse
+# is sung twice; the lesson then starts it a third time and is cut to its 59 notes.
 T["lucia"] = {
-    "a": notes("A4 A4 D5 D5 C#5 B4 C#5 C#5 B4 A4 G4 G4 F#4 F#4 G4 A4 A4 G4 F#4 E4 E4 D5 C#5 D5"),
+    "a": notes("G4 G4 C5 C5 B4 B4 F4 F4 A4 A4 G4 G4 E4 A4 G4 G4 F#4 F4 F4 E4 D4 A4 G4"),
 }
 
 # Sakura Sakura (Japanese folk song) (A, in-scale).
@@ -210,12 +226,16 @@ T["london"] = {
     "a": notes("G4 A4 G4 F4 E4 F4 G4 D4 E4 F4 E4 F4 G4 G4 A4 G4 F4 E4 F4 G4 D4 G4 E4 C4"),
 }
 
-# Skye Boat Song (Scottish air) (D major refrain, B minor verse).
+# Skye Boat Song (G major) as in Kerr's Merry Melodies vol. 3 no. 410 (c. 1880s),
+# abc on The Traditional Tune Archive, https://tunearch.org/wiki/Annotation:Skye_Boat_Song_(The):
+# the verse ("Loud the winds howl", its two halves alike) and the chorus ("Speed,
+# bonnie boat").  Opened on the chorus at C4 the tune would climb above E4; opened
+# on the verse (in A flat) its highest note is D sharp 4.  Verse, chorus, and the
+# chorus again up to "Carry the lad", 79 notes.
 T["skye"] = {
-    "a": notes("A4 B4 A4 D4 E4 F#4 A4 B4 C#5 B4 E4 F#4 A4"
-               " A4 B4 A4 D4 E4 F#4 A4 B4 A4 F#4 E4 D4 E4 D4"),
-    "b": notes("F#4 E4 F#4 B4 A4 F#4 D4 F#4 E4 F#4 B4 A4 F#4 B4"
-               " F#4 E4 F#4 B4 A4 F#4 D4 E4 D4 E4 F#4 E4 A4"),
+    "v": notes("B4 G4 B4 B4 A4 E4 A4 A4 G4 E4 G4 G4 G4 E4"),
+    "c1": notes("D4 E4 D4 G4 G4 A4 B4 A4 D5 B4 A4 B4 E4 E4 D4"),
+    "c2": notes("D4 E4 D4 G4 G4 G4 A4 B4 A4 D5 B4 A4 B4 E4 E4 D4"),
 }
 
 # Down in the Valley (American folk song) (D major).
@@ -236,14 +256,17 @@ T["susanna"] = {
     "b": notes("F4 F4 A4 A4 A4 G4 G4 E4 C4 D4 C4 D4 E4 G4 G4 A4 G4 E4 C4 D4 E4 E4 D4 D4 C4"),
 }
 
-# Joplin, The Entertainer (1902), A strain, melody without the octave doubling (C major).
+# Joplin, The Entertainer (1902), A strain, melody without the octave doubling (C major),
+# checked against the Mutopia Project's edition (Chris Sawer, Mutopia-2008/12/21-263,
+# from the 1902 original), ftp/JoplinS/entertainer/entertainer.ly at
+# https://www.mutopiaproject.org/: each close of the strain is E C D E B D C.
 T["entertainer"] = {
     "lead": notes("C#4"),
     "p": notes("D4 D#4"),
     "s1": notes("E4 C5 E4 C5 E4 C5 C5 D5 D#5 E5 C5 D5 E5 B4 D5 C5"),
     "s2": notes("E4 C5 E4 C5 E4 C5 A4 G4 F#4 A4 C5 E5 D5 C5 A4 D5"),
     "s3": notes("E4 C5 E4 C5 E4 C5 C5 D5 D#5 E5 C5 D5 E5 B4 D5 C5"
-                " C5 D5 E5 C5 D5 E5 C5 D5 C5 E5 C5 D5 E5 C5 D5 C5 E5 C5 D5 E5 C5 D5 C5"),
+                " C5 D5 E5 C5 D5 E5 C5 D5 C5 E5 C5 D5 E5 C5 D5 C5 E5 C5 D5 E5 B4 D5 C5"),
 }
 
 # Grieg, Peer Gynt, In the Hall of the Mountain King (B minor).
@@ -273,7 +296,9 @@ T["canon"] = {
     "b": notes("D5 C#5 B4 A4 G4 F#4 G4 E4"),
 }
 
-# Leontovych, Shchedryk (1916), soprano line (G minor).
+# Leontovych, Shchedryk (1916), soprano line (G minor).  "run" keeps only the top
+# seven notes of the scale run: the whole run starts below C3 once the song is moved
+# to start on F sharp 3.
 T["shchedryk"] = {
     "ost": notes("Bb4 A4 Bb4 G4"),
     "dcd": notes("D5 C5 D5 Bb4"),
@@ -306,17 +331,27 @@ T["skip"] = {
     "a": notes("E4 E4 C4 C4 E4 E4 G4 D4 D4 B3 B3 D4 D4 F4 E4 E4 C4 C4 E4 E4 G4 G4 D4 E4 F4 D4 C4 C4"),
 }
 
-# Song of the Wind (German folk song, "Fuchs, du hast die Gans gestohlen") (C major).
+# Song of the Wind (German folk song "Fuchs, du hast die Gans gestohlen", words Ernst
+# Anschuetz 1824) (C major), as in the abc of the violin school at http://penzeng.de/Geige/
+# ("Abc-Notation Teil 1") and the score of https://de.wikipedia.org/wiki/Fuchs,_du_hast_die_Gans_gestohlen:
+# four Gs, the two "gib sie wieder her", four Es in each "Jaeger holen", the first
+# ending rising C E G.  46 notes; the lesson starts the song again and is cut at 49.
 T["wind"] = {
-    "a": notes("C4 D4 E4 F4 G4 G4 A4 F4 C5 A4 G4 A4 F4 C5 A4 G4 G4 F4 F4 F4 F4 E4 E4 E4"
-               " D4 E4 D4 C4 E4 C4 G4 F4 F4 F4 F4 E4 E4 E4 D4 E4 D4 C4 C4"),
+    "a": notes("C4 D4 E4 F4 G4 G4 G4 G4 A4 F4 C5 A4 G4 A4 F4 C5 A4 G4"
+               " G4 F4 F4 F4 F4 E4 E4 E4 E4 D4 E4 D4 C4 E4 G4"
+               " G4 F4 F4 F4 F4 E4 E4 E4 E4 D4 E4 D4 C4"),
 }
 
-# Camptown Races (Stephen Foster, 1850) (D major): the verse, and the first
-# half of the refrain ("Gwine to run all night, gwine to run all day").
+# Camptown Races (Stephen Foster, "Gwine to Run All Night", 1850) (D major): the verse
+# and the whole refrain, "Gwine to run all night ... somebody bet on de bay", as in the
+# Camptown Races example of Steve Mansfield's abc tutorial, "How to interpret abc music
+# notation", http://www.lesession.co.uk/abc/abc_notation.htm; words as in the 1850
+# F. D. Benteen print (Mudcat Cafe thread 55931, https://mudcat.org/detail_pf.cfm?messages__Message_ID=871831).
+# Verse, refrain, verse, and the refrain's first line to close (75 notes).
 T["camptown"] = {
     "v": notes("A4 A4 F#4 A4 B4 A4 F#4 F#4 E4 F#4 E4 A4 A4 F#4 A4 B4 A4 F#4 E4 F#4 E4 D4"),
-    "r": notes("D4 D4 F#4 A4 D5 B4 B4 D5 B4 A4"),
+    "r": notes("D4 D4 F#4 A4 D5 B4 B4 D5 B4 A4"
+               " F#4 A4 A4 F#4 F#4 A4 A4 B4 A4 F#4 E4 F#4 G4 F#4 E4 D4"),
 }
 
 # Alle meine Entchen (German children's song) (C major).
@@ -341,11 +376,19 @@ T["mary"] = {
     "a": notes("E4 D4 C4 D4 E4 E4 E4 D4 D4 D4 E4 G4 G4 E4 D4 C4 D4 E4 E4 E4 E4 D4 D4 E4 D4 C4"),
 }
 
-# She'll Be Coming Round the Mountain (D major).
+# She'll Be Coming Round the Mountain (G major), the tune first printed in Carl
+# Sandburg's The American Songbag (1927), https://archive.org/details/americansongbag029895mbp:
+# five lines, 49 notes, as two independent transcriptions of it have them (they
+# differ only in the second note of line four, G here; both sing "she'll be" D C at
+# the start of line three).  The lesson starts the song again and is cut at 52.  In
+# "when she comes" the tune dips to B2, below the keyboard; C3, a step above it,
+# keeps the dip.
 T["mountain"] = {
-    "a": notes("D4 E4 F#4 F#4 F#4 D4 E4 F#4 A4 F#4 E4 D4 D4 D4 F#4 A4 A4 B4"
-               " D5 D5 D5 B4 A4 A4 A4 F#4 E4 E4 E4 F#4 E4 E4 D4 E4"
-               " F#4 F#4 F#4 D4 E4 F#4 A4 D5 C#5 B4 B4 A4 F#4 E4 E4 D4"),
+    "a": notes("D3 E3 G3 G3 G3 G3 E3 D3 C3 D3 G3"
+               " G3 A3 B3 B3 B3 B3 D4 B3 A3 G3 A3"
+               " D4 C4 B3 B3 B3 B3 A3 G3"
+               " G3 G3 E3 E3 E3 E3 A3 G3"
+               " F#3 E3 D3 D3 D3 D3 B3 A3 E3 F#3 G3"),
 }
 
 # Yankee Doodle, verse (G major).
@@ -353,15 +396,21 @@ T["yankee"] = {
     "a": notes("G4 G4 A4 B4 G4 B4 A4 D4 G4 G4 A4 B4 G4 F#4 G4 G4 A4 B4 C5 B4 A4 G4 F#4 D4 E4 F#4 G4 G4"),
 }
 
-# Michael, Row the Boat Ashore (C major).
+# Michael, Row the Boat Ashore (C major), the tune of the folk revival (Tony Saletan,
+# 1954, after Slave Songs of the United States, 1867; see
+# https://en.wikipedia.org/wiki/Michael,_Row_the_Boat_Ashore): 23 notes, sung twice.
 T["michael"] = {
-    "a": notes("C4 E4 G4 E4 G4 A4 G4 E4 G4 A4 G4 E4 G4 G4 E4 F4 E4 D4 C4 D4 E4 D4 C4 D4 C4"),
+    "a": notes("C4 E4 G4 E4 G4 A4 G4 E4 G4 A4 G4 E4 G4 G4 E4 F4 E4 D4 C4 D4 E4 D4 C4"),
 }
 
-# Amazing Grace (New Britain) (F major).
+# Amazing Grace (New Britain) (F major), as hymnals print it after E. O. Excell's
+# setting (Make His Praise Glorious, 1900), https://hymnary.org/tune/new_britain (its
+# incipit 51313 21655 13132); the third line, "I once was lost", is Excell's, not the
+# shape-note books'.  The stanza has 32 notes; the lesson adds the first note of the
+# next stanza ("'Twas") to make 33.
 T["grace"] = {
     "a": notes("C4 F4 A4 F4 A4 G4 F4 D4 C4 C4 F4 A4 F4 A4 G4 C5"
-               " A4 C5 C5 A4 F4 C4 D4 F4 D4 C4 C4 F4 A4 F4 A4 G4 F4"),
+               " A4 C5 A4 F4 A4 G4 F4 D4 C4 C4 F4 A4 F4 A4 G4 F4"),
 }
 
 # The First Noel (C major): verse lines 1-2 (repeated for lines 3-4) and the refrain.
@@ -389,10 +438,13 @@ T["lightly"] = {
                " D4 D4 D4 D4 D4 E4 F4 E4 E4 E4 E4 E4 F4 G4 G4 E4 E4 F4 D4 D4 C4 E4 G4 G4 C4"),
 }
 
-# Pop Goes the Weasel (C major).
+# Pop Goes the Weasel (C major): the song as sung is the first strain only, here as in
+# Cole's 1000 Fiddle Tunes (Ryan's Mammoth Collection, 1883), "Pop Goes the Weasel",
+# abc by John B. Walsh in music21's corpus,
+# https://github.com/cuthbertLab/music21/blob/master/music21/corpus/ryansMammoth/PopGoesTheWeasel.abc
+# (there in G).  Sung twice, then its first two lines again (68 notes, ending on the tonic).
 T["weasel"] = {
-    "a": notes("C4 C4 D4 D4 E4 G4 E4 C4 C4 C4 D4 D4 E4 C4 C4 C4 D4 D4 E4 G4 E4 C4 A4 D4 F4 E4 C4"),
-    "b": notes("C5 A4 C5 B4 G4 C5 A4 C5 B4 G4 G4 G4 G4 D4 F4 E4 G4 E4 C4 A4 D4 F4 E4 C4"),
+    "a": notes("C4 C4 D4 D4 E4 G4 E4 C4 C4 C4 D4 F4 E4 C4 C4 C4 D4 D4 E4 G4 E4 C4 A4 D4 F4 E4 C4"),
 }
 
 # Hush, Little Baby (D major).
@@ -415,10 +467,14 @@ T["saints"] = {
                " E4 E4 D4 C4 C4 E4 G4 G4 F4 E4 F4 G4 E4 C4 D4 C4"),
 }
 
-# Arirang (Korean folk song) (D major, pentatonic).
+# Arirang (Korean folk song, Gyeonggi Arirang) (G major, pentatonic): the refrain
+# "Arirang, arirang, arariyo", as in John Chambers' abc collection,
+# https://trillian.mit.edu/~jc/music/abc/Korea/Arirang_G.abc (32 notes), and its first
+# line again, which ends on the tonic, to make 45.
 T["arirang"] = {
-    "a": notes("D4 E4 D4 E4 F#4 E4 F#4 A4 B4 A4 F#4 E4 D4 E4 D4 E4 F#4 E4 D4 B3 A3 B3 A3"
-               " A4 A4 A4 B4 A4 F#4 E4 D4 E4 F#4 E4 D4 E4 D4 E4 F#4 E4 F#4 E4 D4 D4"),
+    "a": notes("D4 E4 D4 E4 G4 A4 G4 A4 B4 A4 B4 A4 G4 E4 D4 E4 D4 E4 G4 A4 G4 A4 B4 A4"
+               " G4 E4 D4 E4 G4 A4 G4 G4"),
+    "line1": notes("D4 E4 D4 E4 G4 A4 G4 A4 B4 A4 B4 A4 G4"),
 }
 
 # The Farmer in the Dell (C major).
@@ -437,10 +493,18 @@ T["buns"] = {
     "a": notes("E4 D4 C4 E4 D4 C4 C4 C4 C4 C4 D4 D4 D4 D4 E4 D4 C4"),
 }
 
-# O Come, Little Children ("Ihr Kinderlein, kommet", J. A. P. Schulz, 1794) (A major).
+# O Come, Little Children ("Ihr Kinderlein, kommet", J. A. P. Schulz, 1794) (F major), as
+# in the score of https://de.wikipedia.org/wiki/Ihr_Kinderlein,_kommet: four lines of 11
+# notes, each with its pickup; the last line, "der Vater im Himmel fuer Freude uns
+# macht", is sung once more without its pickup to reach 54.  "Himmel" goes up to F4
+# there, a semitone above the keyboard: D4, the upper neighbour of the Cs around it,
+# keeps the rise.
 T["kinderlein"] = {
-    "a": notes("E5 C#5 E5 E5 C#5 E5 D5 B4 D5 C#5 C#5 B4 B4 B4 C#5 A4 C#5 B4 A4 E4"
-               " E4 A4 A4 A4 B4 D5 C#5 B4 A4 C#5 E5 E5 E5 F#5 F#5 F#5 E5 C#5 A4 C#5 B4 A4 B4 A4"),
+    "a": notes("C5 C5 A4 C5 C5 A4 C5 Bb4 G4 Bb4 A4"
+               " C5 C5 A4 C5 C5 A4 C5 Bb4 G4 Bb4 A4"
+               " A4 G4 G4 G4 Bb4 Bb4 Bb4 A4 A4 A4 D5"
+               " D5 C5 C5 C5 D5 C5 A4 Bb4 G4 E4 F4"),
+    "last": notes("C5 C5 C5 D5 C5 A4 Bb4 G4 E4 F4"),
 }
 
 # Go Tell Aunt Rhody (C major).
@@ -469,11 +533,11 @@ SONGS = [
     song("We Three Kings", "kings", "a", "G3", 31),
     song("Mozart - Eine kleine Nachtmusik", "eine", "a", "G3", 60),
     song("Brahms - Lullaby", "brahms", "a b c d c d", "E3", 61),
-    song("Greensleeves", "greensleeves", "a b c", "F3", 72),
+    song("Greensleeves", "greensleeves", "verse refrain", "F3", 72),
     song("Oh! Susanna", "susanna", "a b", "E3", 55),
     song("Vivaldi - Spring", "spring", "a b", "G3", 48),
     song("Mozart - Rondo alla Turca", "turca", "a b c", "D3_1", 89),
-    song("Simple Gifts", "gifts", "a b", "E3", 91),
+    song("Simple Gifts", "gifts", "a b turning", "E3", 91),
     song("Dvořák - Humoresque", "humoresque", "a b", "C3_1", 93),
     song("Dvořák - Largo from the New World Symphony", "largo", "a", "E3", 66),
     song("Wagner - Bridal Chorus", "bridal", "a", "C3_1", 112),
@@ -502,7 +566,7 @@ SONGS = [
     song("Santa Lucia", "lucia", "a", "F3", 59),
     song("Sakura Sakura", "sakura", "a", "C4", 117),
     song("London Bridge Is Falling Down", "london", "a", "D4", 44),
-    song("Skye Boat Song", "skye", "a b", "C4", 79),
+    song("Skye Boat Song", "skye", "v v c1 c2 c1 c2", "C4", 79),
     song("Down in the Valley", "valley", "a", "D3", 39),
     song("Jasmine Flower", "jasmine", "a", "E3", 72),
     song("Yankee Doodle", "yankee", "a", "F3_1", 84),
@@ -516,15 +580,15 @@ SONGS = [
     song("We Wish You a Merry Christmas", "wewish", "a", "C3", 55),
     song("Row, Row, Row Your Boat", "row", "a", "C3", 27),
     song("Lightly Row", "lightly", "a", "G3", 49),
-    song("Pop Goes the Weasel", "weasel", "a b", "D3", 68),
+    song("Pop Goes the Weasel", "weasel", "a", "D3", 68),
     song("Hush, Little Baby", "hush", "a", "C3", 67),
     song("Old MacDonald Had a Farm", "macdonald", "a", "C4", 70),
     song("When the Saints Go Marching In", "saints", "a", "C3", 32),
-    song("Arirang", "arirang", "a", "G3", 45),
+    song("Arirang", "arirang", "a line1", "G3", 45),
     song("The Farmer in the Dell", "farmer", "a", "C3", 48),
     song("Au Clair de la Lune", "auclair", "a", "F3", 44),
     song("Hot Cross Buns", "buns", "a", "E3", 68),
-    song("O Come, Little Children", "kinderlein", "a", "C4", 54),
+    song("O Come, Little Children", "kinderlein", "a last", "C4", 54),
     None,  # 61: The First Noel, half verse and the refrain twice
     song("Go Tell Aunt Rhody", "rhody", "a", "G3", 58),
     song("La Cucaracha", "cucaracha", "a", "C3", 35),
