@@ -1,6 +1,7 @@
 // littlekeys: the app. Until the desktop window exists it runs headless, driven by commands.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -120,6 +121,10 @@ int main(int argc, char** argv)
 
     std::ifstream file;
     if (script != "-") {
+        // A folder opens as a stream that reads as empty: it would pass as a script doing nothing.
+        std::error_code ec;
+        if (std::filesystem::is_directory(script, ec))
+            return usage_error("the script " + script + " is a folder, not a file");
         file.open(script);
         if (!file)
             return usage_error("cannot read the script " + script);

@@ -108,10 +108,10 @@ void DropList::describe(TypeBuilder<DropList>& b)
         {"D4_1", &DropList::D4_1}};
     for (const auto& [name, member] : key_fields)
         b.required(name, member);
-    b.field("say", &DropList::say)
+    b.field("say", &DropList::say, Range{0, 10000})
         .state("IndexNo", &DropList::IndexNo)
         .state("Names", &DropList::Names)
-        .op("Dropdown_IndexChanged", &DropList::Dropdown_IndexChanged)
+        .op("Dropdown_IndexChanged", &DropList::Dropdown_IndexChanged, Range{0, 1000})
         .op("Next", &DropList::Next)
         .op("Preview", &DropList::Preview)
         .op("Eraser", &DropList::Eraser)

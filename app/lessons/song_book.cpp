@@ -1,7 +1,7 @@
 #include "app/lessons/song_book.h"
 
 #include "platform/core/errors.h"
-#include "platform/scene/loader.h"
+#include "platform/scene/json_file.h"
 
 namespace lk {
 
@@ -20,9 +20,15 @@ int key_index(const Json& j)
 
 }  // namespace
 
-SongBook SongBook::load(const std::string& path)
+SongBook SongBook::load(const std::string& path) { return from_json(read_json_file(path), path); }
+
+SongBook SongBook::parse(std::string_view text, const std::string& name)
 {
-    const Json doc = SceneLoader::read_json(path);
+    return from_json(parse_json_text(text, name), name);
+}
+
+SongBook SongBook::from_json(const Json& doc, const std::string& path)
+{
     auto fail = [&](const std::string& where, const std::string& what) {
         return LoadError(path + ": " + where + ": " + what);
     };
@@ -38,8 +44,9 @@ SongBook SongBook::load(const std::string& path)
         if (!song.is_object() || !song.contains("title") || !song["title"].is_string() ||
             song["title"].get<std::string>().empty())
             throw fail(where + ".title", "expected a non-empty string");
-        if (!song.contains("notes") || !song["notes"].is_array() || song["notes"].empty())
-            throw fail(where + ".notes", "expected a non-empty list of notes");
+        if (!song.contains("notes") || !song["notes"].is_array() || song["notes"].empty() ||
+            song["notes"].size() > kMaxNotes)
+            throw fail(where + ".notes", "expected a list of 1 to " + std::to_string(kMaxNotes) + " notes");
         Song out;
         out.title = song["title"].get<std::string>();
         const Json& notes = song["notes"];

@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace lk {
 
@@ -22,14 +25,19 @@ struct Song {
 class SongBook {
 public:
     static constexpr size_t kSongs = 64;
+    // Notes in one song: the longest shipped song has 139.
+    static constexpr size_t kMaxNotes = 2000;
 
     // Throws LoadError ("file: songs[3].notes[7]: what was expected") on the first fault.
     static SongBook load(const std::string& path);
+    // The same for a song file's text, named `name` in faults.
+    static SongBook parse(std::string_view text, const std::string& name);
 
     const std::vector<Song>& songs() const { return songs_; }
     std::vector<std::string> titles() const;
 
 private:
+    static SongBook from_json(const nlohmann::json& doc, const std::string& path);
     std::vector<Song> songs_;
 };
 

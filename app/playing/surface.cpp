@@ -13,7 +13,7 @@ void Sliders::VolumeChange(float value)
             player->set_volume(value);
 }
 
-void Sliders::describe(TypeBuilder<Sliders>& b) { b.op("VolumeChange", &Sliders::VolumeChange); }
+void Sliders::describe(TypeBuilder<Sliders>& b) { b.op("VolumeChange", &Sliders::VolumeChange, Range{0, 1}); }
 
 void sound_click::pointer_enter()
 {

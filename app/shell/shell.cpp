@@ -38,7 +38,7 @@ void levelchanger::describe(TypeBuilder<levelchanger>& b)
 {
     b.required("animator", &levelchanger::animator)
         .state("levelToLoad", &levelchanger::levelToLoad)
-        .op("FadeToLevel", &levelchanger::FadeToLevel)
+        .op("FadeToLevel", &levelchanger::FadeToLevel, Range{0, 1000})
         .op("Song", &levelchanger::Song)
         .op("Record", &levelchanger::Record)
         .op("OnFadeComplate", &levelchanger::OnFadeComplate);

@@ -1,8 +1,20 @@
 #pragma once
 // The main thread's side of the mixer: hands out voices, numbers each voice's commands so
 // reports can be matched to them, and keeps every clip a voice may read alive.
+//
+// A full queue loses nothing. A command that finds no room is held, and so is every later
+// one until the held ones are through, so no voice's commands overtake each other. Held
+// commands of a voice merge into the few that leave the voice as the whole sequence would
+// (a play or stop replaces what came before it; a seek, volume or loop after a play becomes
+// part of the play), at most four a voice, so they always fit once the mixer has caught up.
+// They go out at the next send() or flush() with room: each player flushes at its frame, so
+// a held command reaches the mixer one frame late, and a player's state, which follows the
+// mixer's report for its latest command, follows it then. Retrying in place would wait on the
+// audio thread (and headless, where the mix runs between frames, never end); dropping would
+// leave a player waiting for a report that never comes.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -22,19 +34,41 @@ public:
     int acquire_voice();
     void release_voice(int voice);
 
-    // Queues a command for a voice; returns its sequence number. A full queue drops it.
+    // Queues a command for a voice, or holds it while the queue is full; returns its
+    // sequence number, which the voice's report carries once the mixer has carried it out.
     uint32_t send(int voice, MixCommand command);
-    uint64_t dropped() const { return dropped_; }
+    // Sends held commands as far as there is room; true when none are left.
+    bool flush() { return held_order_.empty() || flush_held(); }
+    // Voices with held commands, and how many commands were ever held: for tests.
+    size_t held_voices() const { return held_order_.size(); }
+    uint64_t held_commands() const { return held_count_; }
 
     // The clip stays alive for the engine's life: the mixer may still be fading it out.
     MixClip view(const ClipPtr& clip);
 
 private:
+    // What a voice's held commands come to: a play or stop, then changes after it.
+    struct Held {
+        std::optional<MixCommand> base;
+        std::optional<bool> loop;
+        std::optional<double> seek;
+        std::optional<float> volume;
+        uint32_t seq = 0;
+        size_t count() const
+        {
+            return (base ? 1u : 0u) + (loop ? 1u : 0u) + (seek ? 1u : 0u) + (volume ? 1u : 0u);
+        }
+    };
+    void hold(const MixCommand& c);
+    bool flush_held();
+
     std::unique_ptr<Mixer> mixer_;
     std::vector<int> free_;
     std::vector<uint32_t> seq_;
     std::unordered_set<ClipPtr> retained_;
-    uint64_t dropped_ = 0;
+    std::vector<Held> held_;
+    std::vector<int> held_order_;  // voices with held commands, in the order they were first held
+    uint64_t held_count_ = 0;
 };
 
 }  // namespace lk

@@ -140,6 +140,9 @@ void AudioPlayer::set_volume(float v)
 
 void AudioPlayer::tick(double dt)
 {
+    // Commands that found the mixer's queue full go out now, ours or another player's.
+    if (engine_)
+        engine_->flush();
     if (!clip_)
         return;
     if (engine_) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,47 @@ private:
     std::map<std::string, ClipPtr> cache_;
 };
 
-// 16-bit PCM WAV, mono or stereo.
+// What any clip file may be. A file is refused by name before it is decoded when it breaks one
+// of these, so a damaged or hostile file costs bounded memory and time: at most
+// max_seconds * max_rate * 2 channels of 16-bit samples (46 MB) plus the file itself.
+struct ClipLimits {
+    static constexpr double max_seconds = 120.0;  // the longest shipped clip is 10.3 s
+    static constexpr int min_rate = 8000;
+    static constexpr int max_rate = 96000;
+    static constexpr int max_channels = 2;
+    static constexpr size_t max_ogg_bytes = size_t{8} << 20;   // 2 minutes at 500 kbit/s
+    static constexpr size_t max_wav_bytes = size_t{48} << 20;  // 2 minutes at 96 kHz stereo
+};
+
+// Reads a whole clip file. Throws LoadError naming the file when it is missing, a folder or
+// anything but a regular file, or larger than max_bytes (checked before reading).
+std::vector<uint8_t> read_clip_file(const std::string& path, size_t max_bytes);
+
+// 16-bit PCM WAV, mono or stereo. The _bytes forms decode a file already in memory; name is
+// only used in messages.
 Clip decode_wav(const std::string& path);
-// Ogg Vorbis, decoded to 16-bit PCM.
+Clip decode_wav_bytes(std::span<const uint8_t> bytes, const std::string& name);
+// Ogg Vorbis, decoded to 16-bit PCM with memory bounded by the checked headers.
 Clip decode_ogg(const std::string& path);
+Clip decode_ogg_bytes(std::span<const uint8_t> bytes, const std::string& name);
+
+// What check_ogg_vorbis learnt from a file's pages and headers.
+struct OggVorbisInfo {
+    int channels = 0;
+    int sample_rate = 0;
+    int blocksize_short = 0;
+    int blocksize_long = 0;
+    uint64_t frames = 0;       // the last page's granule position
+    size_t audio_packets = 0;  // non-empty ones
+};
+// Checks an Ogg Vorbis file before any decoder reads it: every page (framing, checksum, one
+// logical stream in sequence, begin and end flags), the three headers against the Vorbis I
+// rules and ClipLimits, and the first byte of every audio packet. Throws LoadError
+// "NAME: not a usable Ogg Vorbis clip: WHY".
+OggVorbisInfo check_ogg_vorbis(std::span<const uint8_t> bytes, const std::string& name);
+// Rewrites the checksum of every page in place, up to the first one that is not well framed;
+// returns how many were rewritten. For tools and tests that edit pages.
+size_t ogg_refresh_crcs(std::span<uint8_t> bytes);
 
 // Writes 16-bit PCM WAV as it comes and fixes the header sizes on close.
 class WavWriter {

@@ -50,6 +50,8 @@ public:
 
     // Main thread. False when the queue is full (the command is dropped).
     bool send(const MixCommand& c) { return queue_.push(c); }
+    // Main thread: how many commands send() takes now at least.
+    size_t room() const { return queue_.room(); }
     VoiceReport report(int voice) const;
 
     // Audio thread: renders `frames` stereo frames, interleaved, replacing what `out` held.

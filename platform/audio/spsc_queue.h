@@ -23,6 +23,12 @@ public:
         return true;
     }
 
+    // Producer side: how many pushes will succeed now at least (the consumer only frees more).
+    size_t room() const
+    {
+        return Capacity - (tail_.load(std::memory_order_relaxed) - head_.load(std::memory_order_acquire));
+    }
+
     // Consumer side. False when empty.
     bool pop(T& item)
     {

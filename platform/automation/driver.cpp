@@ -1,7 +1,11 @@
 #include "platform/automation/driver.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -17,6 +21,10 @@ struct CommandError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Blanks between words. Fixed here rather than taken from the locale, and the same set both
+// for skipping blank lines and for splitting, so a line of only \v, \f or \r is blank.
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 // Splits on blanks; "double quotes" keep a word with blanks together. Also reports where
 // the text after the 3rd word starts, for commands whose last part is free text.
 std::vector<std::string> split(const std::string& line, size_t& after3)
@@ -25,7 +33,7 @@ std::vector<std::string> split(const std::string& line, size_t& after3)
     size_t i = 0;
     after3 = line.size();
     while (true) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+        while (i < line.size() && blank(line[i]))
             ++i;
         if (words.size() == 3 && after3 == line.size())
             after3 = i;
@@ -39,7 +47,7 @@ std::vector<std::string> split(const std::string& line, size_t& after3)
             w = line.substr(i + 1, end - i - 1);
             i = end + 1;
         } else {
-            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+            while (i < line.size() && !blank(line[i]))
                 w += line[i++];
         }
         words.push_back(std::move(w));
@@ -47,28 +55,115 @@ std::vector<std::string> split(const std::string& line, size_t& after3)
     return words;
 }
 
-long long parse_int(const std::string& s, const char* what)
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// An optional sign and decimal digits, nothing else.
+bool whole_syntax(const std::string& s)
 {
-    try {
-        size_t used = 0;
-        const long long v = std::stoll(s, &used);
-        if (used == s.size())
-            return v;
-    } catch (const std::exception&) {
-    }
-    throw CommandError(std::string("expected ") + what + ", got '" + s + "'");
+    const size_t from = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    return s.size() > from && std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), is_digit);
 }
 
-double parse_number(const std::string& s, const char* what)
+// A decimal number as people write it: sign, digits with an optional point, an optional
+// exponent. No hex, "inf" or "nan", which strtod would also take.
+bool number_syntax(const std::string& s)
 {
-    try {
-        size_t used = 0;
-        const double v = std::stod(s, &used);
-        if (used == s.size() && std::isfinite(v))
-            return v;
-    } catch (const std::exception&) {
+    size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    size_t digits = 0;
+    for (; i < s.size() && is_digit(s[i]); ++i)
+        ++digits;
+    if (i < s.size() && s[i] == '.')
+        for (++i; i < s.size() && is_digit(s[i]); ++i)
+            ++digits;
+    if (digits == 0)
+        return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+            ++i;
+        const size_t exp_from = i;
+        while (i < s.size() && is_digit(s[i]))
+            ++i;
+        if (i == exp_from)
+            return false;
     }
-    throw CommandError(std::string("expected ") + what + ", got '" + s + "'");
+    return i == s.size();
+}
+
+std::string range_text(long long lo, long long hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
+
+std::string range_text(double lo, double hi)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g to %.9g", lo, hi);
+    return text;
+}
+
+// A whole number from lo to hi. Out of range (however many digits) is told apart from not a
+// whole number at all.
+long long parse_int(const std::string& s, const std::string& what, long long lo, long long hi)
+{
+    if (!whole_syntax(s))
+        throw CommandError("expected " + what + ", got '" + s + "'");
+    // The magnitude, stuck at the largest value once it gets there: any such number is out of
+    // every range a command takes.
+    constexpr unsigned long long kStuck = ULLONG_MAX;
+    unsigned long long m = 0;
+    for (const char c : s) {
+        if (!is_digit(c))
+            continue;
+        const auto d = static_cast<unsigned long long>(c - '0');
+        m = m > (kStuck - d) / 10 ? kStuck : m * 10 + d;
+    }
+    const bool negative = s[0] == '-';
+    constexpr auto kMaxMagnitude = static_cast<unsigned long long>(LLONG_MAX);
+    const bool fits = negative ? m <= kMaxMagnitude + 1 : m <= kMaxMagnitude;
+    long long v = 0;
+    if (fits)
+        v = negative ? (m == kMaxMagnitude + 1 ? LLONG_MIN : -static_cast<long long>(m)) : static_cast<long long>(m);
+    if (!fits || v < lo || v > hi)
+        throw CommandError("expected " + what + " from " + range_text(lo, hi) + ", got " + s);
+    return v;
+}
+
+// A decimal number from lo to hi. Numbers too small to tell from 0 are taken (as 0 or as
+// the nearest tiny value); numbers too big for a double are out of range, never infinite.
+double parse_number(const std::string& s, const std::string& what, double lo, double hi)
+{
+    if (!number_syntax(s))
+        throw CommandError("expected " + what + ", got '" + s + "'");
+    const double v = std::strtod(s.c_str(), nullptr);
+    if (!(v >= lo && v <= hi))
+        throw CommandError("expected " + what + " from " + range_text(lo, hi) + ", got " + s);
+    return v;
+}
+
+// The most frames one `frames` or `wait` runs: half a year of virtual time at 60 fps, far
+// beyond any script, and small enough that frame numbers and sample counts stay exact.
+constexpr long long kMaxFrames = 1'000'000'000;
+
+// Nesting of an `expect` value. Far deeper than any property, and shallow enough that
+// printing or comparing it (recursive) cannot run out of stack.
+constexpr int kMaxJsonDepth = 64;
+
+// Text of a value for an output line. A string made of bytes that are not UTF-8 (a text
+// set through `call`) is shown with replacement characters rather than failing.
+std::string show(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Json parse_expected(const std::string& text)
+{
+    const Json::parser_callback_t limit_depth = [](int depth, Json::parse_event_t, Json&) {
+        if (depth > kMaxJsonDepth)
+            throw CommandError("expected a JSON value nested at most " + std::to_string(kMaxJsonDepth) + " deep");
+        return true;
+    };
+    try {
+        return Json::parse(text, limit_depth);
+    } catch (const Json::out_of_range&) {
+        throw CommandError("expected a JSON value with numbers a double holds, got '" + text + "'");
+    } catch (const Json::exception&) {
+        throw CommandError("expected a JSON value, got '" + text + "'");
+    }
 }
 
 void need(const std::vector<std::string>& w, size_t n, const char* usage)
@@ -134,11 +229,11 @@ int Driver::run(std::istream& script)
 
 bool Driver::execute(const std::string& raw)
 {
-    std::string line = raw;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#')
+    // Trailing blanks (a \r of a Windows line ending among them) are not part of the last word.
+    const auto last = std::find_if(raw.rbegin(), raw.rend(), [](char c) { return !blank(c); });
+    const std::string line(raw.begin(), last.base());
+    const auto first = std::find_if(line.begin(), line.end(), [](char c) { return !blank(c); });
+    if (first == line.end() || *first == '#')
         return true;
     try {
         size_t after3 = 0;
@@ -249,16 +344,14 @@ void Driver::command(const std::vector<std::string>& w, const std::string& after
     const std::string& cmd = w[0];
     if (cmd == "frames") {
         need(w, 2, "frames N");
-        const long long n = parse_int(w[1], "a frame count");
-        if (n < 0)
-            throw CommandError("expected a frame count of 0 or more");
-        frames_->run_frames(static_cast<uint64_t>(n));
+        frames_->run_frames(static_cast<uint64_t>(parse_int(w[1], "a frame count", 0, kMaxFrames)));
     } else if (cmd == "wait") {
         need(w, 2, "wait SECONDS");
-        const double s = parse_number(w[1], "seconds");
-        if (s < 0)
-            throw CommandError("expected seconds of 0 or more");
-        frames_->run_frames(static_cast<uint64_t>(std::ceil(s * frames_->fps() - 1e-6)));
+        // The frames whose time has come by then (a hair under a whole frame counts as one).
+        const double fps = frames_->fps();
+        const double s = parse_number(w[1], "seconds", 0, static_cast<double>(kMaxFrames) / fps);
+        const double n = std::ceil(s * fps - 1e-6);
+        frames_->run_frames(n > 0 ? static_cast<uint64_t>(std::min(n, static_cast<double>(kMaxFrames))) : 0);
     } else if (cmd == "tap") {
         need(w, 2, "tap TARGET");
         SceneObject& o = target(w[1]);
@@ -294,9 +387,10 @@ void Driver::command(const std::vector<std::string>& w, const std::string& after
         auto* d = o.get<Dropdown>();
         if (!d)
             throw CommandError("object " + o.path() + " has no Dropdown");
-        const long long i = parse_int(w[2], "an option index");
-        if (i < 0 || static_cast<size_t>(i) >= d->options.size())
-            throw CommandError("the dropdown " + o.path() + " has no option " + w[2]);
+        if (d->options.empty())
+            throw CommandError("the dropdown " + o.path() + " has no options");
+        const long long i =
+            parse_int(w[2], "an option index", 0, static_cast<long long>(d->options.size()) - 1);
         if (!d->enabled() || !o.active_in_hierarchy())
             throw CommandError("the dropdown " + o.path() + " is not enabled");
         app_->start_pending();
@@ -309,8 +403,11 @@ void Driver::command(const std::vector<std::string>& w, const std::string& after
             throw CommandError("object " + o.path() + " has no Slider");
         if (!s->enabled() || !o.active_in_hierarchy())
             throw CommandError("the slider " + o.path() + " is not enabled");
+        // A finger cannot move a slider past its ends, so a value past them is a mistake.
+        const double lo = std::min(s->min, s->max), hi = std::max(s->min, s->max);
+        const double v = parse_number(w[2], "a value of the slider " + o.path(), lo, hi);
         app_->start_pending();
-        s->set_value(static_cast<float>(parse_number(w[2], "a slider value")));
+        s->set_value(static_cast<float>(v));
     } else if (cmd == "key") {
         need(w, 2, "key back");
         if (w[1] != "back")
@@ -348,13 +445,16 @@ void Driver::command(const std::vector<std::string>& w, const std::string& after
         } else {
             if (w.size() != 4)
                 throw CommandError(w[2] + std::string(" takes ") + arg_kind_name(op->arg));
+            // What the operation takes, as a binding in a scene file may pass it, and never
+            // more than its type holds.
+            const double lo = op->range ? op->range->min : -HUGE_VAL, hi = op->range ? op->range->max : HUGE_VAL;
             if (op->arg == ArgKind::int32) {
-                const long long v = parse_int(w[3], "a whole number");
-                if (v < INT32_MIN || v > INT32_MAX)
-                    throw CommandError("expected a 32-bit whole number");
-                arg = static_cast<int32_t>(v);
+                arg = static_cast<int32_t>(parse_int(w[3], "an argument of " + w[2],
+                                                     static_cast<long long>(std::max<double>(INT32_MIN, std::ceil(lo))),
+                                                     static_cast<long long>(std::min<double>(INT32_MAX, std::floor(hi)))));
             } else if (op->arg == ArgKind::float32) {
-                arg = static_cast<float>(parse_number(w[3], "a number"));
+                arg = static_cast<float>(
+                    parse_number(w[3], "an argument of " + w[2], std::max<double>(-FLT_MAX, lo), std::min<double>(FLT_MAX, hi)));
             } else if (w[3] == "true" || w[3] == "false") {
                 arg = w[3] == "true";
             } else {
@@ -365,22 +465,34 @@ void Driver::command(const std::vector<std::string>& w, const std::string& after
         app_->guard(w[2] + " on " + o.path(), [&] { op->invoke(*comp, arg); });
     } else if (cmd == "load") {
         need(w, 2, "load NAME|INDEX");
-        const bool numeric = !w[1].empty() && w[1].find_first_not_of("-0123456789") == std::string::npos;
-        const bool ok = numeric ? app_->request_load(static_cast<int32_t>(parse_int(w[1], "a build index")))
-                                : app_->request_load(w[1]);
-        if (!ok)
+        if (whole_syntax(w[1])) {
+            const auto count = static_cast<long long>(app_->scenes().scene_count());
+            if (count == 0)
+                throw CommandError("the build order is empty");
+            const long long i = parse_int(w[1], "a build index", 0, std::min<long long>(count - 1, INT32_MAX));
+            if (!app_->request_load(static_cast<int32_t>(i)))
+                throw CommandError("no scene " + w[1] + " in the build order");
+        } else if (!app_->request_load(w[1])) {
             throw CommandError("no scene " + w[1] + " in the build order");
+        }
     } else if (cmd == "shot") {
         if (w.size() != 2 && w.size() != 4)
             throw CommandError("usage: shot FILE.png [WIDTH HEIGHT]");
+        // Big enough for any screen, small enough that a typo does not ask for gigabytes.
+        auto side = [](const std::string& text, const char* what) {
+            if (!whole_syntax(text))
+                throw CommandError(std::string("expected ") + what + ", got '" + text + "'");
+            try {
+                return parse_int(text, what, 1, 8192);
+            } catch (const CommandError&) {
+                throw CommandError("expected a size from 1x1 to 8192x8192 pixels");
+            }
+        };
         long long width = 1280, height = 720;
         if (w.size() == 4) {
-            width = parse_int(w[2], "a width in pixels");
-            height = parse_int(w[3], "a height in pixels");
+            width = side(w[2], "a width in pixels");
+            height = side(w[3], "a height in pixels");
         }
-        // Big enough for any screen, small enough that a typo does not ask for gigabytes.
-        if (width < 1 || height < 1 || width > 8192 || height > 8192)
-            throw CommandError("expected a size from 1x1 to 8192x8192 pixels");
         if (!shot)
             throw CommandError("shot: this program cannot paint");
         if (!app_->scene())
@@ -390,20 +502,15 @@ void Driver::command(const std::vector<std::string>& w, const std::string& after
             throw CommandError(problem);
     } else if (cmd == "get") {
         need(w, 3, "get TARGET PROPERTY");
-        emit("value", read_property(w[1], w[2]).dump());
+        emit("value", show(read_property(w[1], w[2])));
     } else if (cmd == "expect") {
         if (w.size() < 4)
             throw CommandError("usage: expect TARGET PROPERTY JSON");
-        Json expected;
-        try {
-            expected = Json::parse(after3);
-        } catch (const Json::parse_error&) {
-            throw CommandError("expected a JSON value, got '" + after3 + "'");
-        }
+        const Json expected = parse_expected(after3);
         const Json actual = read_property(w[1], w[2]);
         if (!json_matches(expected, actual)) {
             failed_ = true;
-            emit("fail", w[1] + " " + w[2] + ": expected " + expected.dump() + ", got " + actual.dump());
+            emit("fail", w[1] + " " + w[2] + ": expected " + show(expected) + ", got " + show(actual));
         }
     } else {
         throw CommandError("unknown command '" + cmd + "'");

@@ -70,9 +70,20 @@ Component& SceneObject::add_component(std::unique_ptr<Component> component)
 
 std::string SceneObject::path() const
 {
-    std::string p = name_;
-    for (const SceneObject* o = parent_; o; o = o->parent_)
-        p = o->name_ + "/" + p;
+    // Appended root first rather than prepended, so a deep object's path costs its length.
+    std::vector<const SceneObject*> chain;
+    size_t length = 0;
+    for (const SceneObject* o = this; o; o = o->parent_) {
+        chain.push_back(o);
+        length += o->name_.size() + 1;
+    }
+    std::string p;
+    p.reserve(length);
+    for (size_t i = chain.size(); i-- > 0;) {
+        p += chain[i]->name_;
+        if (i > 0)
+            p += '/';
+    }
     return p;
 }
 

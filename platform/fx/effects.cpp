@@ -142,7 +142,7 @@ void ParticleEffect::play(bool with_children)
 void ParticleEffect::emit()
 {
     ++plays_;
-    for (int i = 0; i < burst; ++i) {
+    for (int i = 0; i < burst && particles_.size() < kMaxParticles; ++i) {
         // A small fixed-seed generator: the same touch gives the same picture in tests.
         seed_ = seed_ * 1664525u + 1013904223u;
         const float angle = static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24) * 6.2831853f;

@@ -97,6 +97,11 @@ public:
     TickPhase tick_phase() const override { return TickPhase::animation; }
     void tick(double dt) override;
 
+    // A burst's largest size, and how many particles one effect keeps alive at most, so
+    // that taps in quick succession cannot grow the list without bound.
+    static constexpr int kMaxBurst = 200;
+    static constexpr size_t kMaxParticles = 1000;
+
     int burst = 12;          // particles per play
     float lifetime = 0.8f;   // seconds
     float speed = 0.25f;     // fractions of the scene height per second

@@ -34,10 +34,14 @@ struct Codec<Track> {
         for (const auto& [key, value] : j.items()) {
             if (key == "target")
                 Codec<std::string>::load(t.target, value, ctx);
-            else if (key == "from")
-                Codec<float>::load(t.from, value, ctx);
-            else if (key == "to")
-                Codec<float>::load(t.to, value, ctx);
+            else if (key == "from" || key == "to") {
+                // Alpha and fill take 0..1; scale and offsets stay within a thousand times the parent.
+                try {
+                    RangedCodec<float>::load(key == "from" ? t.from : t.to, value, Range{-1000, 1000});
+                } catch (const FieldError& e) {
+                    throw FieldError("." + key + ": " + e.what());
+                }
+            }
             else if (key == "property") {
                 bool found = false;
                 for (int i = 0; i < 5; ++i)
@@ -70,11 +74,9 @@ struct Codec<AnimationClip> {
                     Codec<std::string>::load(c.name, value, ctx);
                 else if (key == "trigger")
                     Codec<std::string>::load(c.trigger, value, ctx);
-                else if (key == "length") {
-                    Codec<float>::load(c.length, value, ctx);
-                    if (!(c.length > 0))
-                        throw FieldError("expected a length in seconds above 0");
-                } else if (key == "loop")
+                else if (key == "length")
+                    RangedCodec<float>::load(c.length, value, Range{0.001, 3600});
+                else if (key == "loop")
                     Codec<bool>::load(c.loop, value, ctx);
                 else if (key == "tracks")
                     Codec<std::vector<Track>>::load(c.tracks, value, ctx);
@@ -108,15 +110,16 @@ void register_engine_types(Registry& r)
         auto b = r.add<Image>();
         b.field("color", &Image::color)
             .field("sprite", &Image::sprite)
-            .property<float>("fill", [](const Image& i) { return i.fill; }, [](Image& i, const float& v) { i.set_fill(v); })
+            .property<float>("fill", [](const Image& i) { return i.fill; }, [](Image& i, const float& v) { i.set_fill(v); },
+                             Range{0, 1})
             .field("fill_method", &Image::fill_method)
-            .field("corner", &Image::corner)
+            .field("corner", &Image::corner, Range{0, 0.5})
             .field("raycast", &Image::raycast);
         enabled_field(b);
     }
     {
         auto b = r.add<Text>();
-        b.field("text", &Text::text).field("color", &Text::color).field("size", &Text::size);
+        b.field("text", &Text::text).field("color", &Text::color).field("size", &Text::size, Range{0, 2});
         enabled_field(b);
     }
     {
@@ -125,7 +128,7 @@ void register_engine_types(Registry& r)
             .field("tint", &Button::tint)
             .field("disabled_tint", &Button::disabled_tint)
             .field("guarded", &Button::guarded)
-            .field("hold", &Button::hold)
+            .field("hold", &Button::hold, Range{0, 60})
             .field("on_click", &Button::on_click)
             .property<int32_t>("listeners", [](const Button& x) { return static_cast<int32_t>(x.on_click.listener_count()); });
         enabled_field(b);
@@ -134,16 +137,16 @@ void register_engine_types(Registry& r)
         auto b = r.add<Dropdown>();
         b.field("options", &Dropdown::options)
             .property<int32_t>("selected", [](const Dropdown& d) { return d.selected(); },
-                               [](Dropdown& d, const int32_t& v) { d.set_selected_without_notify(v); })
+                               [](Dropdown& d, const int32_t& v) { d.set_selected_without_notify(v); }, Range{0, 1000})
             .field("on_change", &Dropdown::on_change);
         enabled_field(b);
     }
     {
         auto b = r.add<Slider>();
-        b.field("min", &Slider::min)
-            .field("max", &Slider::max)
+        b.field("min", &Slider::min, Range{-10000, 10000})
+            .field("max", &Slider::max, Range{-10000, 10000})
             .property<float>("value", [](const Slider& s) { return s.value(); },
-                             [](Slider& s, const float& v) { s.set_value_without_notify(v); })
+                             [](Slider& s, const float& v) { s.set_value_without_notify(v); }, Range{-10000, 10000})
             .field("on_change", &Slider::on_change);
         enabled_field(b);
     }
@@ -167,10 +170,11 @@ void register_engine_types(Registry& r)
     }
     {
         auto b = r.add<ParticleEffect>();
-        b.field("burst", &ParticleEffect::burst)
-            .field("lifetime", &ParticleEffect::lifetime)
-            .field("speed", &ParticleEffect::speed)
-            .field("size", &ParticleEffect::size)
+        // A burst a child can see; seconds of life; speed and size in scene heights.
+        b.field("burst", &ParticleEffect::burst, Range{0, ParticleEffect::kMaxBurst})
+            .field("lifetime", &ParticleEffect::lifetime, Range{0.01, 60})
+            .field("speed", &ParticleEffect::speed, Range{0, 100})
+            .field("size", &ParticleEffect::size, Range{0, 1})
             .field("color", &ParticleEffect::color)
             .property<int32_t>("plays", [](const ParticleEffect& p) { return static_cast<int32_t>(p.plays()); })
             .property<int32_t>("particles", [](const ParticleEffect& p) { return static_cast<int32_t>(p.particles().size()); });
@@ -182,7 +186,7 @@ void register_engine_types(Registry& r)
                             [](AudioPlayer& a, const ClipPtr& c) { a.set_clip(c); })
             .property<bool>("loop", [](const AudioPlayer& a) { return a.loop(); }, [](AudioPlayer& a, const bool& v) { a.set_loop(v); })
             .property<float>("volume", [](const AudioPlayer& a) { return a.volume(); },
-                             [](AudioPlayer& a, const float& v) { a.set_volume(v); })
+                             [](AudioPlayer& a, const float& v) { a.set_volume(v); }, Range{0, 1})
             .property<bool>("playing", [](const AudioPlayer& a) { return a.playing(); })
             .property<float>("position", [](const AudioPlayer& a) { return a.position(); })
             .property<float>("length", [](const AudioPlayer& a) { return a.clip() ? a.clip()->length() : 0.0f; })

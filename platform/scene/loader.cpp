@@ -1,19 +1,42 @@
 #include "platform/scene/loader.h"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <map>
+
+#include "platform/scene/json_file.h"
 
 namespace lk {
 
 namespace {
 
+// A component whose fields are set once every object exists (references need their targets).
+// Its object's path is built only for a message: storing it for each component would cost
+// the square of the depth, and a long name copied into every component below it.
 struct Pending {
     Component* component;
     const TypeInfo* type;
     const Json* fields;
-    std::string path;
 };
+
+std::string path_of(const SceneObject* o) { return o ? o->path() : "-"; }
+
+// A path of the first and last few names: the error of a scene nested thousands deep names
+// where it is without printing every name on the way.
+std::string short_path(const SceneObject& o)
+{
+    std::vector<const std::string*> names;
+    for (const SceneObject* p = &o; p; p = p->parent())
+        names.push_back(&p->name());
+    constexpr size_t kEnds = 3;
+    if (names.size() <= 2 * kEnds + 1)
+        return o.path();
+    std::string out;
+    for (size_t i = names.size(); i-- > names.size() - kEnds;)
+        out += *names[i] + "/";
+    out += "...";
+    for (size_t i = kEnds; i-- > 0;)
+        out += "/" + *names[i];
+    return out;
+}
 
 class Builder {
 public:
@@ -28,29 +51,34 @@ public:
         throw LoadError(file_ + ": " + path + ": " + field + ": " + what);
     }
 
-    void objects(const Json& list, SceneObject* parent, const std::string& parent_path)
+    // `depth` is the depth of the objects in the list: 1 for the scene's roots.
+    void objects(const Json& list, SceneObject* parent, int depth)
     {
-        const std::string field = parent ? "children" : "objects";
+        const char* field = parent ? "children" : "objects";
         if (!list.is_array())
-            fail(parent_path, field, "expected a list of objects");
+            fail(path_of(parent), field, "expected a list of objects");
+        if (depth > kMaxObjectDepth && !list.empty())
+            fail(short_path(*parent), field,
+                 "nested too deep (expected at most " + std::to_string(kMaxObjectDepth) + " levels of objects)");
         for (size_t i = 0; i < list.size(); ++i)
-            object(list[i], parent, parent_path, field + "[" + std::to_string(i) + "]");
+            object(list[i], parent, depth, std::string(field) + "[" + std::to_string(i) + "]");
     }
 
     void assign_fields()
     {
         for (const Pending& p : pending_) {
+            const SceneObject& obj = p.component->object();
             const std::string kind = p.type->name;
             for (const auto& [key, value] : p.fields->items()) {
                 if (key == "kind")
                     continue;
                 const FieldInfo* f = p.type->field(key);
                 if (!f)
-                    fail(p.path, kind + "." + key, "unknown field (" + kind + " has " + field_list(*p.type) + ")");
+                    fail(obj.path(), kind + "." + key, "unknown field (" + kind + " has " + field_list(*p.type) + ")");
                 if (!f->editor || !f->load)
-                    fail(p.path, kind + "." + key, "set by the code at run time, not by the scene");
+                    fail(obj.path(), kind + "." + key, "set by the code at run time, not by the scene");
                 if (f->required && value.is_null())
-                    fail(p.path, kind + "." + key, "required (expected " + f->expected + ", not null)");
+                    fail(obj.path(), kind + "." + key, "required (expected " + f->expected + ", not null)");
                 try {
                     f->load(*p.component, value, ctx_);
                 } catch (const FieldError& e) {
@@ -58,23 +86,23 @@ public:
                     const bool nested = msg.starts_with(".") || msg.starts_with("[");
                     if (nested) {
                         const size_t colon = msg.find(": ");
-                        fail(p.path, kind + "." + key + msg.substr(0, colon),
+                        fail(obj.path(), kind + "." + key + msg.substr(0, colon),
                              colon == std::string::npos ? "invalid" : msg.substr(colon + 2));
                     }
-                    fail(p.path, kind + "." + key, msg);
+                    fail(obj.path(), kind + "." + key, msg);
                 }
             }
             for (const FieldInfo& f : p.type->fields)
                 if (f.required && !p.fields->contains(f.name))
-                    fail(p.path, kind + "." + f.name, "missing (expected " + f.expected + ")");
+                    fail(obj.path(), kind + "." + f.name, "missing (expected " + f.expected + ")");
             for (const std::string& need : p.type->requires_kinds) {
                 const TypeInfo* t = registry_.type(need);
                 if (t && !t->find(p.component->object()))
-                    fail(p.path, kind, "needs a " + need + " on the same object");
+                    fail(obj.path(), kind, "needs a " + need + " on the same object");
             }
             if (p.type->check)
                 if (const std::string fault = p.type->check(*p.component); !fault.empty())
-                    fail(p.path, kind, fault);
+                    fail(obj.path(), kind, fault);
         }
     }
 
@@ -88,60 +116,77 @@ private:
         return out.empty() ? "no fields" : out;
     }
 
-    void object(const Json& o, SceneObject* parent, const std::string& parent_path, const std::string& where)
+    void object(const Json& o, SceneObject* parent, int depth, const std::string& where)
     {
-        const std::string here = parent_path.empty() ? where : parent_path + "/" + where;
+        auto here = [&] { return parent ? parent->path() + "/" + where : where; };
         if (!o.is_object())
-            fail(parent_path.empty() ? "-" : parent_path, where, "expected an object {\"name\": ...}");
+            fail(path_of(parent), where, "expected an object {\"name\": ...}");
         if (!o.contains("name") || !o["name"].is_string() || o["name"].get<std::string>().empty())
-            fail(here, "name", "expected a non-empty string");
+            fail(here(), "name", "expected a non-empty string");
         const auto name = o["name"].get<std::string>();
         if (name.find('/') != std::string::npos)
-            fail(here, "name", "expected a name without '/'");
+            fail(here(), "name", "expected a name without '/'");
+        if (++objects_ > kMaxSceneObjects)
+            fail(here(), "-", "too many objects (expected at most " + std::to_string(kMaxSceneObjects) + " in a scene)");
         SceneObject& obj = parent ? parent->add_child(name) : scene_.add_root(name);
-        const std::string path = obj.path();
+        auto path = [&] { return obj.path(); };
         for (const auto& [key, value] : o.items()) {
             if (key == "name" || key == "comment" || key == "components" || key == "children")
                 continue;
             if (key == "active") {
                 if (!value.is_boolean())
-                    fail(path, "active", "expected true or false");
+                    fail(path(), "active", "expected true or false");
                 obj.set_active(value.get<bool>());
             } else if (key == "rect") {
-                if (!value.is_array() || value.size() != 4)
-                    fail(path, "rect", "expected [x, y, width, height] as fractions of the parent");
-                float r[4];
-                for (size_t i = 0; i < 4; ++i) {
-                    if (!value[i].is_number())
-                        fail(path, "rect", "expected [x, y, width, height] as fractions of the parent");
-                    r[i] = value[i].get<float>();
-                }
-                if (r[2] < 0 || r[3] < 0)
-                    fail(path, "rect", "expected a width and height of 0 or more");
-                obj.rect = {r[0], r[1], r[2], r[3]};
+                obj.rect = rect(value, path);
             } else {
-                fail(path, key, "unknown key (an object has name, active, rect, components, children, comment)");
+                fail(path(), key, "unknown key (an object has name, active, rect, components, children, comment)");
             }
         }
         if (o.contains("components")) {
             const Json& comps = o["components"];
             if (!comps.is_array())
-                fail(path, "components", "expected a list of components");
+                fail(path(), "components", "expected a list of components");
             for (size_t i = 0; i < comps.size(); ++i) {
                 const std::string where_c = "components[" + std::to_string(i) + "]";
                 const Json& c = comps[i];
                 if (!c.is_object() || !c.contains("kind") || !c["kind"].is_string())
-                    fail(path, where_c, "expected a component {\"kind\": type name, ...fields}");
+                    fail(path(), where_c, "expected a component {\"kind\": type name, ...fields}");
                 const auto kind = c["kind"].get<std::string>();
                 const TypeInfo* type = registry_.type(kind);
                 if (!type)
-                    fail(path, where_c + ".kind", "unknown component kind '" + kind + "'");
+                    fail(path(), where_c + ".kind", "unknown component kind '" + kind + "'");
+                if (pending_.size() >= kMaxSceneComponents)
+                    fail(path(), where_c,
+                         "too many components (expected at most " + std::to_string(kMaxSceneComponents) + " in a scene)");
                 Component& comp = obj.add_component(type->make());
-                pending_.push_back({&comp, type, &c, path});
+                pending_.push_back({&comp, type, &c});
             }
         }
         if (o.contains("children"))
-            objects(o["children"], &obj, path);
+            objects(o["children"], &obj, depth + 1);
+    }
+
+    // [x, y, width, height] as fractions of the parent. An object may sit off its parent,
+    // and be larger than it, but within a hundred times its size.
+    template <class PathFn>
+    Rect rect(const Json& value, const PathFn& path) const
+    {
+        if (!value.is_array() || value.size() != 4)
+            fail(path(), "rect", "expected [x, y, width, height] as fractions of the parent");
+        static const char* const names[] = {"x", "y", "width", "height"};
+        float r[4];
+        for (size_t i = 0; i < 4; ++i) {
+            const Range range = i < 2 ? Range{-100, 100} : Range{0, 100};
+            try {
+                RangedCodec<float>::load(r[i], value[i], range);
+            } catch (const FieldError&) {
+                fail(path(), "rect[" + std::to_string(i) + "]",
+                     std::string("expected ") + (i < 2 ? "an " : "a ") + names[i] + " from " +
+                         (i < 2 ? "-100" : "0") + " to 100 (fractions of the parent)");
+            }
+        }
+        return {r[0], r[1], r[2], r[3]};
     }
 
     const Registry& registry_;
@@ -149,6 +194,7 @@ private:
     Scene& scene_;
     LoadContext ctx_;
     std::vector<Pending> pending_;
+    size_t objects_ = 0;
 };
 
 }  // namespace
@@ -171,62 +217,51 @@ std::unique_ptr<Scene> SceneLoader::build(App& app, const Json& doc, const std::
         throw LoadError(file + ": -: objects: missing (expected a list of objects)");
     auto scene = std::make_unique<Scene>(name, app);
     Builder b(*registry_, *clips_, file, *scene);
-    b.objects(doc["objects"], nullptr, "");
+    b.objects(doc["objects"], nullptr, 1);
     b.assign_fields();
     return scene;
 }
 
-Json SceneLoader::read_json(const std::string& path)
+std::vector<SceneFiles::Listed> SceneFiles::parse_list(const Json& doc, const std::string& list)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw LoadError(path + ": -: -: cannot open the file");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        size_t line = 1, col = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                col = 1;
-            } else {
-                ++col;
-            }
-        }
-        std::string msg = e.what();
-        if (const size_t p = msg.find("syntax error"); p != std::string::npos)
-            msg = msg.substr(p);
-        throw LoadError(path + ": -: -: invalid JSON at line " + std::to_string(line) + ", column " +
-                        std::to_string(col) + ": " + msg);
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty())
+        throw LoadError(list + ": -: scenes: expected a list of {\"name\", \"file\"}");
+    if (doc["scenes"].size() > kMaxScenes)
+        throw LoadError(list + ": -: scenes: expected at most " + std::to_string(kMaxScenes) + " scenes");
+    std::vector<Listed> out;
+    for (size_t i = 0; i < doc["scenes"].size(); ++i) {
+        const Json& e = doc["scenes"][i];
+        const std::string where = "scenes[" + std::to_string(i) + "]";
+        if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || e["name"].get<std::string>().empty() ||
+            !e.contains("file") || !e["file"].is_string())
+            throw LoadError(list + ": -: " + where + ": expected {\"name\": string, \"file\": string}");
+        const auto file = e["file"].get<std::string>();
+        if (file.empty() || file.find('/') != std::string::npos || file.starts_with("."))
+            throw LoadError(list + ": -: " + where + ".file: expected a file name in the same folder");
+        out.push_back({e["name"].get<std::string>(), file});
     }
+    return out;
 }
 
 SceneFiles::SceneFiles(const std::string& dir, const Registry& registry, ClipLibrary& clips)
     : loader_(registry, clips)
 {
     const std::string list = dir + "/build.json";
-    const Json doc = SceneLoader::read_json(list);
-    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty())
-        throw LoadError(list + ": -: scenes: expected a list of {\"name\", \"file\"}");
-    for (size_t i = 0; i < doc["scenes"].size(); ++i) {
-        const Json& e = doc["scenes"][i];
-        const std::string where = "scenes[" + std::to_string(i) + "]";
-        if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || !e.contains("file") ||
-            !e["file"].is_string())
-            throw LoadError(list + ": -: " + where + ": expected {\"name\": string, \"file\": string}");
-        const auto file = e["file"].get<std::string>();
-        if (file.find('/') != std::string::npos || file.starts_with("."))
-            throw LoadError(list + ": -: " + where + ".file: expected a file name in the same folder");
-        const std::string path = dir + "/" + file;
-        entries_.push_back({e["name"].get<std::string>(), path, SceneLoader::read_json(path)});
+    // A file listed twice is read and held once.
+    std::map<std::string, std::shared_ptr<const Json>> read;
+    for (const Listed& l : parse_list(read_json_file(list), list)) {
+        const std::string path = dir + "/" + l.file;
+        std::shared_ptr<const Json>& parsed = read[l.file];
+        if (!parsed)
+            parsed = std::make_shared<const Json>(read_json_file(path));
+        entries_.push_back({l.name, path, parsed});
     }
 }
 
 std::unique_ptr<Scene> SceneFiles::build(App& app, size_t index)
 {
     const Entry& e = entries_.at(index);
-    return loader_.build(app, e.doc, e.file, e.name);
+    return loader_.build(app, *e.doc, e.file, e.name);
 }
 
 void SceneFiles::validate_all(App& app)
@@ -246,17 +281,34 @@ public:
 
 }  // namespace
 
-std::string check_scene_file(const std::string& path, const Registry& registry, ClipLibrary& clips)
+namespace {
+
+// Builds the scene of `read()` in an app of its own and throws the result away.
+template <class Read>
+std::string check_scene(const Read& read, const std::string& name, const Registry& registry, ClipLibrary& clips)
 {
     SilentHost host;
     NoScenes none;
     App app(host, none);
     try {
-        SceneLoader(registry, clips).build(app, SceneLoader::read_json(path), path);
+        SceneLoader(registry, clips).build(app, read(), name);
     } catch (const LoadError& e) {
         return e.what();
     }
     return {};
+}
+
+}  // namespace
+
+std::string check_scene_file(const std::string& path, const Registry& registry, ClipLibrary& clips)
+{
+    return check_scene([&] { return read_json_file(path); }, path, registry, clips);
+}
+
+std::string check_scene_text(std::string_view text, const std::string& name, const Registry& registry,
+                             ClipLibrary& clips)
+{
+    return check_scene([&] { return parse_json_text(text, name); }, name, registry, clips);
 }
 
 }  // namespace lk

@@ -4,12 +4,22 @@
 // registry; the first fault is reported as "file: object path: field: what was expected".
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/app.h"
 #include "platform/scene/registry.h"
 
 namespace lk {
+
+// Objects inside objects: far more than a scene needs (the shipped ones go 4 deep), and
+// far less than what the recursive walks of a scene tree can take on any stack.
+inline constexpr int kMaxObjectDepth = 64;
+// Objects and components in one scene, and scenes in a build order (the shipped scenes have
+// under 200 objects).
+inline constexpr size_t kMaxSceneObjects = 4096;
+inline constexpr size_t kMaxSceneComponents = 8192;
+inline constexpr size_t kMaxScenes = 100;
 
 class SceneLoader {
 public:
@@ -19,9 +29,6 @@ public:
     // "scene". Throws LoadError on the first fault.
     std::unique_ptr<Scene> build(App& app, const Json& doc, const std::string& file,
                                  const std::string& expected_name = "") const;
-
-    // Reads and parses a JSON file; throws LoadError naming the file, line and column.
-    static Json read_json(const std::string& path);
 
 private:
     const Registry* registry_;
@@ -41,11 +48,18 @@ public:
     // Builds every scene once and throws away the result: faults show at start-up.
     void validate_all(App& app);
 
+    // The entries of a parsed build.json (named `list` in faults), in build order.
+    struct Listed {
+        std::string name;
+        std::string file;  // in the same folder
+    };
+    static std::vector<Listed> parse_list(const Json& doc, const std::string& list);
+
 private:
     struct Entry {
         std::string name;
         std::string file;
-        Json doc;
+        std::shared_ptr<const Json> doc;
     };
     SceneLoader loader_;
     std::vector<Entry> entries_;
@@ -64,5 +78,8 @@ public:
 
 // Validates one scene file outside any build order. Returns the first fault, or "".
 std::string check_scene_file(const std::string& path, const Registry& registry, ClipLibrary& clips);
+// The same for a scene file's text, named `name` in the fault.
+std::string check_scene_text(std::string_view text, const std::string& name, const Registry& registry,
+                             ClipLibrary& clips);
 
 }  // namespace lk

@@ -1,7 +1,10 @@
 #include "platform/scene/registry.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace lk {
@@ -13,6 +16,57 @@ Json json_float(float v)
     char buf[32];
     auto res = std::to_chars(buf, buf + sizeof buf, v);
     return Json::parse(std::string(buf, res.ptr));
+}
+
+namespace {
+
+// A range's bound as a scene author writes it: 1000, 0.5, 1e+06.
+std::string bound_text(double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return std::to_string(static_cast<long long>(v));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// A JSON integer as a 64-bit value; false when it is not one or does not fit.
+bool whole_value(const Json& j, int64_t& out)
+{
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<uint64_t>();
+        if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            return false;
+        out = static_cast<int64_t>(u);
+        return true;
+    }
+    if (!j.is_number_integer())
+        return false;
+    out = j.get<int64_t>();
+    return true;
+}
+
+bool whole_in(const Json& j, double min, double max, int64_t& out)
+{
+    return whole_value(j, out) && static_cast<double>(out) >= min && static_cast<double>(out) <= max;
+}
+
+// A JSON number checked as a double before it becomes a float: a cast of a value beyond
+// the float's range is undefined.
+bool number_in(const Json& j, double min, double max, double& out)
+{
+    if (!j.is_number())
+        return false;
+    out = j.get<double>();
+    return std::isfinite(out) && out >= min && out <= max;
+}
+
+}  // namespace
+
+std::string range_expected(bool whole, const Range& r)
+{
+    return std::string(whole ? "a whole number" : "a number") + " from " + bound_text(r.min) + " to " +
+           bound_text(r.max);
 }
 
 const char* arg_kind_name(ArgKind k)
@@ -47,19 +101,35 @@ void Codec<bool>::load(bool& v, const Json& j, LoadContext&)
 
 void Codec<int32_t>::load(int32_t& v, const Json& j, LoadContext&)
 {
-    if (!j.is_number_integer())
+    int64_t x = 0;
+    if (!whole_in(j, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), x))
         throw FieldError(std::string("expected ") + expected);
-    const auto x = j.get<int64_t>();
-    if (x < std::numeric_limits<int32_t>::min() || x > std::numeric_limits<int32_t>::max())
-        throw FieldError(std::string("expected ") + expected + ", got one out of range");
     v = static_cast<int32_t>(x);
 }
 
 void Codec<float>::load(float& v, const Json& j, LoadContext&)
 {
-    if (!j.is_number())
+    double x = 0;
+    if (!number_in(j, -FLT_MAX, FLT_MAX, x))
         throw FieldError(std::string("expected ") + expected);
-    v = j.get<float>();
+    v = static_cast<float>(x);
+}
+
+void RangedCodec<int32_t>::load(int32_t& v, const Json& j, const Range& r)
+{
+    int64_t x = 0;
+    const double lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    if (!whole_in(j, std::max(r.min, lo), std::min(r.max, hi), x))
+        throw FieldError("expected " + expected(r));
+    v = static_cast<int32_t>(x);
+}
+
+void RangedCodec<float>::load(float& v, const Json& j, const Range& r)
+{
+    double x = 0;
+    if (!number_in(j, r.min, r.max, x))
+        throw FieldError("expected " + expected(r));
+    v = static_cast<float>(x);
 }
 
 void Codec<std::string>::load(std::string& v, const Json& j, LoadContext&)
@@ -76,11 +146,10 @@ void Codec<Color>::load(Color& v, const Json& j, LoadContext&)
         throw fail();
     float c[4] = {0, 0, 0, 1};
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number())
+        double x = 0;
+        if (!number_in(j[i], 0, 1, x))
             throw fail();
-        c[i] = j[i].get<float>();
-        if (!(c[i] >= 0 && c[i] <= 1))
-            throw fail();
+        c[i] = static_cast<float>(x);
     }
     v = {c[0], c[1], c[2], c[3]};
 }
@@ -101,6 +170,27 @@ void Codec<Picture>::load(Picture& v, const Json& j, LoadContext&)
     v.name = j.get<std::string>();
 }
 
+const char* clip_name_fault(std::string_view name)
+{
+    if (name.empty())
+        return "not an empty name";
+    if (name.front() == '/' || name.front() == '\\')
+        return "not an absolute path";
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\\')
+            return "without control characters or '\\'";
+    for (size_t start = 0; start <= name.size();) {
+        const size_t slash = std::min(name.find('/', start), name.size());
+        const std::string_view part = name.substr(start, slash - start);
+        if (part == "..")
+            return "without '..'";
+        if (part.empty() || part == ".")
+            return "without empty or '.' parts";
+        start = slash + 1;
+    }
+    return nullptr;
+}
+
 void Codec<ClipPtr>::load(ClipPtr& v, const Json& j, LoadContext& ctx)
 {
     if (j.is_null()) {
@@ -109,8 +199,11 @@ void Codec<ClipPtr>::load(ClipPtr& v, const Json& j, LoadContext& ctx)
     }
     if (!j.is_string())
         throw FieldError(std::string("expected ") + expected + " or null");
+    const auto name = j.get<std::string>();
+    if (const char* fault = clip_name_fault(name))
+        throw FieldError(std::string("expected ") + expected + ", " + fault);
     try {
-        v = ctx.clips().load(j.get<std::string>());
+        v = ctx.clips().load(name);
     } catch (const LoadError& e) {
         throw FieldError(e.what());
     }
@@ -118,29 +211,33 @@ void Codec<ClipPtr>::load(ClipPtr& v, const Json& j, LoadContext& ctx)
 
 namespace {
 
-bool arg_matches(ArgKind kind, const Json& j)
+// The fixed argument of a binding, or a fault saying what was expected.
+ArgValue fixed_arg(const OperationInfo& op, const Json& j)
 {
-    switch (kind) {
-    case ArgKind::none: return false;
-    case ArgKind::int32: return j.is_number_integer() && j.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                                j.get<int64_t>() <= std::numeric_limits<int32_t>::max();
-    case ArgKind::float32: return j.is_number();
-    case ArgKind::string: return j.is_string();
-    case ArgKind::boolean: return j.is_boolean();
+    const Range full_int{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    const Range full_float{-FLT_MAX, FLT_MAX};
+    switch (op.arg) {
+    case ArgKind::int32: {
+        int32_t v = 0;
+        RangedCodec<int32_t>::load(v, j, op.range.value_or(full_int));
+        return v;
     }
-    return false;
-}
-
-ArgValue arg_from(ArgKind kind, const Json& j)
-{
-    switch (kind) {
-    case ArgKind::int32: return static_cast<int32_t>(j.get<int64_t>());
-    case ArgKind::float32: return j.get<float>();
-    case ArgKind::string: return j.get<std::string>();
-    case ArgKind::boolean: return j.get<bool>();
+    case ArgKind::float32: {
+        float v = 0;
+        RangedCodec<float>::load(v, j, op.range.value_or(full_float));
+        return v;
+    }
+    case ArgKind::string:
+        if (!j.is_string())
+            break;
+        return j.get<std::string>();
+    case ArgKind::boolean:
+        if (!j.is_boolean())
+            break;
+        return j.get<bool>();
     case ArgKind::none: break;
     }
-    return {};
+    throw FieldError(std::string("expected ") + arg_kind_name(op.arg));
 }
 
 }  // namespace
@@ -186,9 +283,11 @@ BoundCall resolve_binding(const Json& entry, ArgKind dynamic, LoadContext& ctx)
         if (has_arg)
             throw FieldError(".arg: " + call + " takes no argument");
     } else if (has_arg) {
-        if (!arg_matches(op->arg, entry["arg"]))
-            throw FieldError(std::string(".arg: expected ") + arg_kind_name(op->arg));
-        out.fixed = arg_from(op->arg, entry["arg"]);
+        try {
+            out.fixed = fixed_arg(*op, entry["arg"]);
+        } catch (const FieldError& e) {
+            throw FieldError(std::string(".arg: ") + e.what());
+        }
     } else if (op->arg == dynamic) {
         out.pass_event_value = true;
     } else {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -46,6 +47,15 @@ private:
     ClipLibrary* clips_;
 };
 
+// The values a scene file may give a number: from `min` to `max`, both included. Every
+// number a scene sets has one, so no value can ask for more memory or time than the
+// engine can give, or overflow when it turns into pixels, samples or counts.
+struct Range {
+    double min = 0, max = 0;
+};
+// "a number from 0 to 1", "a whole number from 0 to 200".
+std::string range_expected(bool whole, const Range& range);
+
 enum class ArgKind { none, int32, float32, string, boolean };
 using ArgValue = std::variant<std::monostate, int32_t, float, std::string, bool>;
 const char* arg_kind_name(ArgKind k);
@@ -55,6 +65,7 @@ struct FieldInfo {
     bool editor = true;     // may be given in a scene file
     bool required = false;  // must be given in a scene file
     std::string expected;   // "a colour [r, g, b, a]" and the like, for error messages
+    std::optional<Range> range;  // numbers: what a scene file may give
     std::function<void(Component&, const Json&, LoadContext&)> load;
     std::function<Json(const Component&)> read;
     // For reference fields: the object referred to (or carrying the component referred to).
@@ -64,6 +75,7 @@ struct FieldInfo {
 struct OperationInfo {
     std::string name;
     ArgKind arg = ArgKind::none;
+    std::optional<Range> range;  // a number argument: what a binding may pass
     std::function<void(Component&, const ArgValue&)> invoke;
 };
 
@@ -131,12 +143,53 @@ struct Codec<Picture> {
     static void load(Picture& v, const Json& j, LoadContext&);
     static Json save(const Picture& p) { return p.name.empty() ? Json(nullptr) : Json(p.name); }
 };
+// Why a clip name cannot be used, or null: clips are named relative to the assets folder
+// and never reach outside it (no absolute paths, no "..").
+const char* clip_name_fault(std::string_view name);
 template <>
 struct Codec<ClipPtr> {
     static constexpr const char* expected = "a clip file name under assets/";
     static void load(ClipPtr& v, const Json& j, LoadContext&);
     static Json save(const ClipPtr& c) { return c ? Json(c->name) : Json(nullptr); }
 };
+
+// Numbers with a range, for fields, properties and operation arguments.
+template <class T>
+struct RangedCodec;
+template <>
+struct RangedCodec<int32_t> {
+    static std::string expected(const Range& r) { return range_expected(true, r); }
+    static void load(int32_t& v, const Json& j, const Range& r);
+};
+template <>
+struct RangedCodec<float> {
+    static std::string expected(const Range& r) { return range_expected(false, r); }
+    static void load(float& v, const Json& j, const Range& r);
+};
+template <class E>
+struct RangedCodec<std::vector<E>> {
+    static std::string expected(const Range& r) { return "a list of " + RangedCodec<E>::expected(r) + "s"; }
+    static void load(std::vector<E>& v, const Json& j, const Range& r)
+    {
+        if (!j.is_array())
+            throw FieldError("expected " + expected(r));
+        v.clear();
+        v.resize(j.size());
+        for (size_t i = 0; i < j.size(); ++i) {
+            try {
+                RangedCodec<E>::load(v[i], j[i], r);
+            } catch (const FieldError& e) {
+                throw FieldError("[" + std::to_string(i) + "]: " + e.what());
+            }
+        }
+    }
+};
+
+// The field types that hold numbers: each is registered with its range.
+template <class M>
+inline constexpr bool is_number_field_v = std::is_same_v<M, int32_t> || std::is_same_v<M, float>;
+template <class E>
+inline constexpr bool is_number_field_v<std::vector<E>> = is_number_field_v<E>;
 
 // References to objects: a path from the scene root, or null for none.
 template <class H>
@@ -282,13 +335,31 @@ public:
     template <class M>
     TypeBuilder& field(std::string name, M T::*member, bool required = false)
     {
+        static_assert(!is_number_field_v<M>, "a number field needs its range: field(name, member, Range{min, max})");
         FieldInfo f = make_field<M>(std::move(name), member);
         f.required = required;
         info_->fields.push_back(std::move(f));
         return *this;
     }
+    // A number field: refused in a scene file outside its range.
+    template <class M>
+    TypeBuilder& field(std::string name, M T::*member, Range range, bool required = false)
+    {
+        static_assert(is_number_field_v<M>, "only number fields take a range");
+        FieldInfo f = make_field<M>(std::move(name), member);
+        f.required = required;
+        f.range = range;
+        f.expected = RangedCodec<M>::expected(range);
+        f.load = [member, range](Component& c, const Json& j, LoadContext&) {
+            RangedCodec<M>::load(static_cast<T&>(c).*member, j, range);
+        };
+        info_->fields.push_back(std::move(f));
+        return *this;
+    }
     template <class M>
     TypeBuilder& required(std::string name, M T::*member) { return field(std::move(name), member, true); }
+    template <class M>
+    TypeBuilder& required(std::string name, M T::*member, Range range) { return field(std::move(name), member, range, true); }
 
     // A field the code sets: readable by the driver, refused in scene files.
     template <class M>
@@ -301,24 +372,34 @@ public:
         return *this;
     }
 
-    // A property reached through functions; with a setter it can be given in scene files.
+    // A property reached through functions, read by the driver.
     template <class V>
-    TypeBuilder& property(std::string name, std::function<V(const T&)> get,
-                          std::function<void(T&, const V&)> set = nullptr, bool required = false)
+    TypeBuilder& property(std::string name, std::function<V(const T&)> get)
     {
-        FieldInfo f;
-        f.name = std::move(name);
-        f.required = required;
-        f.expected = Codec<V>::expected;
-        f.editor = static_cast<bool>(set);
-        f.read = [get](const Component& c) { return Codec<V>::save(get(static_cast<const T&>(c))); };
-        if (set)
-            f.load = [set](Component& c, const Json& j, LoadContext& ctx) {
-                V v{};
-                Codec<V>::load(v, j, ctx);
-                set(static_cast<T&>(c), v);
-            };
-        info_->fields.push_back(std::move(f));
+        return add_property<V>(std::move(name), std::move(get), nullptr, false);
+    }
+    // With a setter it can be given in scene files.
+    template <class V>
+    TypeBuilder& property(std::string name, std::function<V(const T&)> get, std::function<void(T&, const V&)> set,
+                          bool required = false)
+    {
+        static_assert(!is_number_field_v<V>, "a number property needs its range: property(name, get, set, Range{min, max})");
+        return add_property<V>(std::move(name), std::move(get), std::move(set), required);
+    }
+    template <class V>
+    TypeBuilder& property(std::string name, std::function<V(const T&)> get, std::function<void(T&, const V&)> set,
+                          Range range, bool required = false)
+    {
+        static_assert(is_number_field_v<V>, "only number properties take a range");
+        add_property<V>(std::move(name), std::move(get), set, required);
+        FieldInfo& f = info_->fields.back();
+        f.range = range;
+        f.expected = RangedCodec<V>::expected(range);
+        f.load = [set, range](Component& c, const Json& j, LoadContext&) {
+            V v{};
+            RangedCodec<V>::load(v, j, range);
+            set(static_cast<T&>(c), v);
+        };
         return *this;
     }
 
@@ -326,15 +407,20 @@ public:
     {
         return add_op(std::move(name), ArgKind::none, [fn](Component& c, const ArgValue&) { (static_cast<T&>(c).*fn)(); });
     }
-    TypeBuilder& op(std::string name, void (T::*fn)(int32_t))
+    // Number arguments have a range, like number fields: bindings in scene files are checked.
+    TypeBuilder& op(std::string name, void (T::*fn)(int32_t), Range range)
     {
-        return add_op(std::move(name), ArgKind::int32,
-                      [fn](Component& c, const ArgValue& a) { (static_cast<T&>(c).*fn)(std::get<int32_t>(a)); });
+        add_op(std::move(name), ArgKind::int32,
+               [fn](Component& c, const ArgValue& a) { (static_cast<T&>(c).*fn)(std::get<int32_t>(a)); });
+        info_->operations.back().range = range;
+        return *this;
     }
-    TypeBuilder& op(std::string name, void (T::*fn)(float))
+    TypeBuilder& op(std::string name, void (T::*fn)(float), Range range)
     {
-        return add_op(std::move(name), ArgKind::float32,
-                      [fn](Component& c, const ArgValue& a) { (static_cast<T&>(c).*fn)(std::get<float>(a)); });
+        add_op(std::move(name), ArgKind::float32,
+               [fn](Component& c, const ArgValue& a) { (static_cast<T&>(c).*fn)(std::get<float>(a)); });
+        info_->operations.back().range = range;
+        return *this;
     }
     TypeBuilder& op(std::string name, void (T::*fn)(bool))
     {
@@ -390,6 +476,26 @@ public:
     }
 
 private:
+    template <class V>
+    TypeBuilder& add_property(std::string name, std::function<V(const T&)> get, std::function<void(T&, const V&)> set,
+                              bool required)
+    {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.required = required;
+        f.expected = Codec<V>::expected;
+        f.editor = static_cast<bool>(set);
+        f.read = [get](const Component& c) { return Codec<V>::save(get(static_cast<const T&>(c))); };
+        if (set)
+            f.load = [set](Component& c, const Json& j, LoadContext& ctx) {
+                V v{};
+                Codec<V>::load(v, j, ctx);
+                set(static_cast<T&>(c), v);
+            };
+        info_->fields.push_back(std::move(f));
+        return *this;
+    }
+
     template <class M>
     FieldInfo make_field(std::string name, M T::*member)
     {
@@ -404,7 +510,11 @@ private:
     }
     TypeBuilder& add_op(std::string name, ArgKind arg, std::function<void(Component&, const ArgValue&)> fn)
     {
-        info_->operations.push_back({std::move(name), arg, std::move(fn)});
+        OperationInfo op;
+        op.name = std::move(name);
+        op.arg = arg;
+        op.invoke = std::move(fn);
+        info_->operations.push_back(std::move(op));
         return *this;
     }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/screen.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/fx/effects.h"
 
@@ -124,6 +125,35 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, DrawLis
         draw(*child, r, screen_h, out);
 }
 
+// How far from the screen a command's numbers may reach: far beyond any screen (16384 pixels
+// at most), yet small enough for every backend to turn into int pixels.
+constexpr float kFar = 1e6f;
+
+// Keeps a command within what every backend can paint. Nested fractions and animated scales
+// can take a rect anywhere a float goes: a shape reaching past kFar is cut there (which no
+// screen can show), text is dropped (its centre would move), as is anything not finite.
+// Text is also kept to four screens tall, as no screen shows more of a glyph.
+bool keep_bounded(DrawCmd& c, float width, float height)
+{
+    PixelRect& r = c.rect;
+    if (!(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h) &&
+          std::isfinite(c.corner) && std::isfinite(c.text_px)))
+        return false;
+    const bool far = r.x < -kFar || r.y < -kFar || r.x + r.w > kFar || r.y + r.h > kFar;
+    if (far && c.kind == DrawCmd::Kind::text)
+        return false;
+    if (far) {
+        const float right = std::clamp(r.x + r.w, -kFar, kFar), bottom = std::clamp(r.y + r.h, -kFar, kFar);
+        r.x = std::clamp(r.x, -kFar, kFar);
+        r.y = std::clamp(r.y, -kFar, kFar);
+        r.w = right - r.x;
+        r.h = bottom - r.y;
+        c.corner = std::min(c.corner, kFar);
+    }
+    c.text_px = std::min(c.text_px, 4 * std::max(width, height));
+    return true;
+}
+
 // The last object drawn under the point that takes touches, searching children first.
 const SceneObject* hit_in(const SceneObject& o, const PixelRect& parent, float x, float y)
 {
@@ -168,6 +198,14 @@ void build_draw_list(const Scene& scene, int width, int height, DrawList& out)
     const PixelRect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
     for (const auto& root : scene.roots())
         draw(*root, screen, static_cast<float>(height), out);
+    size_t kept = 0;
+    for (size_t i = 0; i < out.cmds.size(); ++i)
+        if (keep_bounded(out.cmds[i], screen.w, screen.h)) {
+            if (kept != i)
+                out.cmds[kept] = std::move(out.cmds[i]);
+            ++kept;
+        }
+    out.cmds.resize(kept);
 }
 
 SceneObject* hit_test(const Scene& scene, float x, float y, float width, float height)

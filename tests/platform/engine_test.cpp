@@ -61,10 +61,10 @@ public:
     {
         b.field("tag", &Probe::tag)
             .field("other", &Probe::other)
-            .field("chain", &Probe::chain)
+            .field("chain", &Probe::chain, Range{0, 100})
             .op("Note", &Probe::Note)
             .op("Partial", &Probe::Partial)
-            .op("Wait", &Probe::Wait);
+            .op("Wait", &Probe::Wait, Range{0, 60});
     }
 };
 

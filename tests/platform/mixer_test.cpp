@@ -1,7 +1,7 @@
 // The mixer: positions reported per command, end and loop rules, resampled and stereo clips,
 // click-free starts, restarts and stops, fades and ramps of a fixed length, joining a playing
-// voice in phase, and a limiter that keeps loud mixes under its ceiling without flattening
-// them or touching quiet ones.
+// voice in phase, a limiter that keeps loud mixes under its ceiling without flattening
+// them or touching quiet ones, and players that stay true to the mixer when its queue is full.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/audio_engine.h"
+#include "platform/audio/audio_player.h"
 #include "platform/audio/mixer.h"
+#include "support/fixture.h"
 
 namespace lk {
 namespace {
@@ -549,6 +552,180 @@ TEST(Mixer, QuietMixesPassTheLimiterUntouched)
         render(m, 24000);
         render(m, 72000);  // 1.5 s for the limiter to let go
     }
+}
+
+// Commands held while the queue is full leave each voice as the same commands sent one by one
+// would: its report and its sound from the block after they arrive are the same.
+TEST(AudioEngine, HeldCommandsLeaveAVoiceAsTheWholeSequenceWould)
+{
+    using Cmd = std::function<void(AudioEngine&, int voice, MixClip clip)>;
+    auto play_at = [](double pos, bool loop = false, float volume = 1) -> Cmd {
+        return [=](AudioEngine& e, int v, MixClip clip) {
+            MixCommand c = play(0, 0, clip, pos, loop, volume);
+            e.send(v, c);
+        };
+    };
+    auto change = [](Type t, double pos = 0, float volume = 1, bool loop = false) -> Cmd {
+        return [=](AudioEngine& e, int v, MixClip) {
+            MixCommand c = simple(t, 0, 0);
+            c.position = pos;
+            c.volume = volume;
+            c.loop = loop;
+            e.send(v, c);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::vector<Cmd> before;  // carried out before the queue fills
+        std::vector<Cmd> held;
+    };
+    const Case cases[] = {
+        {"a play", {}, {play_at(0)}},
+        {"a play from inside", {}, {play_at(3000)}},
+        {"a stop", {play_at(0)}, {change(Type::stop)}},
+        {"a stop then a play", {play_at(0)}, {change(Type::stop), play_at(2000, true, 0.5f)}},
+        {"a play then a stop", {}, {play_at(0), change(Type::stop)}},
+        {"restarts", {play_at(0)}, {play_at(100), play_at(200), play_at(300)}},
+        {"a play then changes", {}, {play_at(100), change(Type::seek, 5000), change(Type::volume, 0, 0.3f),
+                                     change(Type::loop, 0, 1, true)}},
+        {"changes of a playing voice", {play_at(0, true)},
+         {change(Type::volume, 0, 0.2f), change(Type::seek, 7000), change(Type::volume, 0, 0.6f),
+          change(Type::loop, 0, 1, false)}},
+        {"a seek to the end of a loop turned off", {play_at(0, true)},
+         {change(Type::loop, 0, 1, false), change(Type::seek, 11900)}},
+        {"a volume after a stop", {play_at(0)}, {change(Type::stop), change(Type::volume, 0, 0.1f)}},
+    };
+    // A sawtooth, so that where a voice reads shows in what it sounds.
+    std::vector<int16_t> saw(12000);
+    for (size_t i = 0; i < saw.size(); ++i)
+        saw[i] = static_cast<int16_t>(static_cast<int>(i % 1000) * 20 - 10000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Run {
+            AudioEngine engine;
+            int filler = engine.acquire_voice();
+            int voice = engine.acquire_voice();
+            std::vector<float> out;
+        };
+        Run direct, held;
+        for (Run* r : {&direct, &held}) {
+            for (const Cmd& cmd : c.before)
+                cmd(r->engine, r->voice, view(saw));
+            render(r->engine.mixer(), 256);
+        }
+        // Both take the commands with their third block: the direct run one block later, the
+        // held one after the block that empties the queue.
+        render(direct.engine.mixer(), 256);
+        for (const Cmd& cmd : c.held)
+            cmd(direct.engine, direct.voice, view(saw));
+        for (size_t i = 0; i < Mixer::kQueue; ++i) {
+            MixCommand filler = simple(Type::volume, 0, 0);
+            held.engine.send(held.filler, filler);
+        }
+        for (const Cmd& cmd : c.held)
+            cmd(held.engine, held.voice, view(saw));
+        EXPECT_EQ(held.engine.held_voices(), 1u);
+        render(held.engine.mixer(), 256);
+        EXPECT_TRUE(held.engine.flush());
+        for (Run* r : {&direct, &held}) {
+            render(r->engine.mixer(), 256);  // takes them; fades may differ in this block
+            r->out = render(r->engine.mixer(), 24000);
+        }
+        const VoiceReport a = direct.engine.mixer().report(direct.voice);
+        const VoiceReport b = held.engine.mixer().report(held.voice);
+        EXPECT_EQ(a.playing, b.playing);
+        EXPECT_EQ(a.position, b.position);
+        EXPECT_EQ(b.seq, static_cast<uint32_t>(c.before.size() + c.held.size()));
+        float worst = 0;
+        for (size_t k = 0; k < direct.out.size(); ++k)
+            worst = std::max(worst, std::fabs(direct.out[k] - held.out[k]));
+        EXPECT_LT(worst, 1e-5f);
+    }
+}
+
+// A clip of one level throughout, so what is heard tells which command the mixer carried out.
+ClipPtr level_clip(double seconds, int16_t level)
+{
+    auto c = std::make_shared<Clip>();
+    c->name = "level";
+    c->samples.assign(static_cast<size_t>(seconds * 48000), level);
+    return c;
+}
+
+// More commands in one frame than the queue holds (a script calling in a loop, a storm of
+// touches): the players whose commands came last must still get what they asked for.
+class FullQueue : public test::AppFixture {
+protected:
+    FullQueue()
+    {
+        use_mixer();
+        scene(R"({"scene": "A", "objects": [{"name": "Busy", "components": [{"kind": "AudioPlayer"}]},
+                                           {"name": "Key", "components": [{"kind": "AudioPlayer"}]}]})");
+        start();
+        busy().set_clip(level_clip(10, 0));  // silent: only its commands count
+        busy().play();
+        key().set_clip(level_clip(0.5, 8192));
+    }
+    AudioPlayer& busy() { return get<AudioPlayer>("Busy"); }
+    AudioPlayer& key() { return get<AudioPlayer>("Key"); }
+    void fill_queue()
+    {
+        for (size_t i = 0; i < Mixer::kQueue; ++i)
+            busy().set_volume(i % 2 ? 0.5f : 1.0f);
+    }
+    // As frames(n); returns the loudest sample of the last frame's sound.
+    float run(int n)
+    {
+        float loudest = 0;
+        std::vector<float> block(2 * 256);
+        for (int i = 0; i < n; ++i) {
+            const double t = static_cast<double>(++frame_count) / 60.0;
+            const auto target = static_cast<uint64_t>(std::llround(t * 48000));
+            loudest = 0;
+            while (mixed < target) {
+                const auto m = static_cast<uint32_t>(std::min<uint64_t>(256, target - mixed));
+                mixer->mixer().mix(block.data(), m);
+                for (uint32_t k = 0; k < 2 * m; ++k)
+                    loudest = std::max(loudest, std::fabs(block[k]));
+                mixed += m;
+            }
+            app->frame(t);
+        }
+        return loudest;
+    }
+};
+
+TEST_F(FullQueue, APlayThatFindsTheQueueFullStillSoundsAndEnds)
+{
+    run(1);
+    fill_queue();
+    key().play();
+    const float heard = run(15);
+    EXPECT_TRUE(key().playing());
+    EXPECT_NEAR(heard, 0.25f, 1e-4);
+    // At most a frame late: the mixer took it with the frame after.
+    EXPECT_GE(key().position(), 0.25f - 1.0f / 60 - 1e-4f);
+    EXPECT_LE(key().position(), 0.25f + 1e-4f);
+    run(30);
+    EXPECT_FALSE(key().playing());
+    EXPECT_FLOAT_EQ(key().position(), key().clip()->length());
+    EXPECT_EQ(run(1), 0.0f);
+}
+
+TEST_F(FullQueue, AStopThatFindsTheQueueFullStillSilencesTheVoice)
+{
+    key().set_loop(true);
+    key().play();
+    EXPECT_NEAR(run(5), 0.25f, 1e-4);
+    fill_queue();
+    key().stop();
+    run(2);  // one frame late at most, then the 4 ms fade
+    EXPECT_EQ(run(1), 0.0f);
+    EXPECT_FALSE(key().playing());
+    EXPECT_EQ(key().position(), 0.0f);
+    key().play();  // and the voice answers again
+    EXPECT_NEAR(run(2), 0.25f, 1e-4);
+    EXPECT_TRUE(key().playing());
 }
 
 }  // namespace

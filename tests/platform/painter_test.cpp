@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <set>
 
 #include "platform/ui/pictures.h"
@@ -195,6 +196,127 @@ TEST_F(PainterTest, TextPaintsInsideItsRectAndNothingOutside)
         } else {
             EXPECT_GT(bottom - top, 14);
         }
+    }
+}
+
+// Sizes reach the painter from window sizes times nested fractions and animated scales, so
+// any float can arrive: each case paints (or skips) within the picture, never converting an
+// out-of-range float to an int or rasterising a glyph larger than the picture.
+TEST_F(PainterTest, HugeInfiniteAndBrokenSizesPaintInsideThePictureOrNotAtAll)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        DrawCmd cmd;
+        int painted;  // -1: any amount
+    };
+    DrawCmd particle = rect({1e30f, -1e30f, 1e30f, 1e30f}, {1, 1, 1, 1});
+    particle.kind = DrawCmd::Kind::particle;
+    DrawCmd radial = rect({-1e38f, -1e38f, 3e38f, 3e38f}, {1, 1, 1, 1});
+    radial.fill_method = FillMethod::radial;
+    radial.fill = 0.5f;
+    radial.picture = "play";
+    const Case cases[] = {
+        {"a huge rect covers the picture", rect({-1e30f, -1e30f, 3e30f, 3e30f}, {1, 1, 1, 1}), 40 * 30},
+        {"a huge corner on a huge rect", rect({0, 0, 1e38f, 1e38f}, {1, 1, 1, 1}, 1e38f), -1},
+        {"an infinite rect", rect({0, 0, inf, inf}, {1, 1, 1, 1}), -1},
+        {"a rect at infinity", rect({inf, -inf, 10, 10}, {1, 1, 1, 1}), 0},
+        {"a NaN rect", rect({nan, nan, nan, nan}, {1, 1, 1, 1}), 0},
+        {"an inside-out rect with a corner", rect({30, 20, -20, -10}, {1, 1, 1, 1}, 5), 0},
+        {"a far particle", particle, 0},
+        {"a huge pie with a picture", radial, -1},
+        {"text of 1e30 pixels", text({0, 0, 40, 30}, "Hg", 1e30f), -1},
+        {"text of infinite size in an infinite rect", text({0, 0, inf, inf}, "Hg", inf), -1},
+        {"text in a huge rect", text({-1e30f, -1e30f, 2e30f, 2e30f}, "Hg", 1e29f), -1},
+        {"text far to the right", text({1e30f, 0, 40, 30}, "Hg", 20), 0},
+        {"text of NaN size", text({0, 0, 40, 30}, "Hg", nan), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Frame p = paint(40, 30, {c.cmd});
+        int painted = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                painted += p.black(x, y) ? 0 : 1;
+        if (c.painted >= 0) {
+            EXPECT_EQ(painted, c.painted);
+        }
+    }
+    // A glyph far larger than the picture shows its part of the picture: the "l" of a
+    // label a thousand times the picture's height covers the picture's middle.
+    const Frame big = paint(40, 30, {text({-20000, -20000, 40040, 40030}, "l", 40000)});
+    EXPECT_FALSE(big.black(20, 15));
+}
+
+// Objects nested inside objects a hundred times their parent's size: the rectangles grow past
+// what a float holds. The draw list every backend paints keeps its numbers finite and within
+// int range: shapes are cut far off the screen, text that far is dropped, text sizes capped.
+class DrawListBounds : public AppFixture {};
+
+TEST_F(DrawListBounds, RectanglesGrownBeyondAFloatReachEveryBackendBoundedOrNotAtAll)
+{
+    auto nested = [](int depth) {
+        std::string text = R"({"scene": "S", "objects": [)";
+        for (int i = 0; i < depth; ++i)
+            text += R"({"name": "L)" + std::to_string(i) + R"(", "rect": [-49.5, -49.5, 100, 100])" +
+                    (i + 1 < depth ? R"(, "children": [)" : "");
+        text += R"(, "components": [{"kind": "Image", "color": [0, 0, 1]}, {"kind": "Text", "text": "x", "size": 2, "color": [1, 1, 1]}])";
+        for (int i = 0; i < depth; ++i)
+            text += i + 1 < depth ? "}]" : "}";
+        return text + "]}";
+    };
+    struct Case {
+        int depth;
+        size_t commands;  // the image, and the text while it stays near the screen
+    };
+    for (const Case& c : {Case{2, 2}, Case{8, 1}, Case{25, 0}}) {
+        SCOPED_TRACE(c.depth);
+        scenes = TextScenes(registry, clips);
+        scene(nested(c.depth));
+        start();
+        DrawList list;
+        build_draw_list(*app->scene(), 64, 48, list);
+        ASSERT_EQ(list.cmds.size(), c.commands);
+        for (const DrawCmd& d : list.cmds) {
+            EXPECT_GE(d.rect.x, -1e6f);
+            EXPECT_LE(d.rect.x + d.rect.w, 1e6f);
+            EXPECT_LE(d.text_px, 4 * 64);
+        }
+        std::vector<uint8_t> rgba;
+        SoftPainter painter(font_path(LK_SOURCE_DIR));
+        ASSERT_TRUE(painter.paint(list, rgba));
+        // The image covers the screen (under white text) while it is painted at all.
+        EXPECT_EQ(rgba[2], c.commands > 0 ? 255 : 0);
+    }
+}
+
+TEST_F(PainterTest, APictureLargerThanAnyWindowIsRefused)
+{
+    DrawList list;
+    list.width = SoftPainter::kMaxPictureSide + 1;
+    list.height = 1 << 20;
+    std::vector<uint8_t> rgba;
+    std::string error;
+    EXPECT_FALSE(painter.paint(list, rgba, &error));
+    EXPECT_EQ(error, "cannot paint a picture of 16385x1048576 pixels (at most 16384 on a side)");
+    EXPECT_TRUE(rgba.empty());
+}
+
+// Glyphs are rasterised only where they show: a label cut by the picture's edge paints the
+// same pixels as the same label whole on a larger picture, wherever the cut falls (up to a
+// step of anti-aliasing: the moved label's position rounds a little differently).
+TEST_F(PainterTest, TextCutByThePictureEdgeMatchesTheSameTextUncut)
+{
+    for (float y = -30; y <= 10; y += 0.25f) {
+        const float x = -20 + y * 0.7f;
+        const Frame cut = paint(48, 24, {text({x, y, 90, 40}, "Şg|Hy", 26)});
+        const Frame whole = paint(148, 124, {text({x + 100, y + 100, 90, 40}, "Şg|Hy", 26)});
+        int worst = 0;
+        for (int py = 0; py < 24; ++py)
+            for (int px = 0; px < 48; ++px)
+                for (size_t ch = 0; ch < 3; ++ch)
+                    worst = std::max(worst, std::abs(cut.at(px, py)[ch] - whole.at(px + 100, py + 100)[ch]));
+        ASSERT_LE(worst, 2) << "at " << x << ", " << y;
     }
 }
 

@@ -20,7 +20,8 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+// NaN (a size that overflowed on the way, inf - inf) reads as 0: nothing painted.
+float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
 
 // Coverage of a pixel by a shape from its signed distance (in pixels) at the pixel's centre:
 // exact for a straight edge, and smooth enough for curves.
@@ -47,28 +48,41 @@ struct Canvas {
     }
 };
 
+// A coordinate as a pixel index in 0..limit. Coordinates come from rectangles of any size
+// (a window's size times nested fractions and scales), so they are clamped before they
+// become ints: a float beyond an int's range does not convert, and NaN has no place.
+int to_pixel(float v, int limit)
+{
+    if (!(v > 0))
+        return 0;
+    if (v >= static_cast<float>(limit))
+        return limit;
+    return static_cast<int>(v);
+}
+
 // Pixel columns or rows [from, to) whose centres can be covered by the span [a, b).
 struct Span {
     int from = 0, to = 0;
 };
 Span pixels(float a, float b, int limit)
 {
-    const int from = std::max(0, static_cast<int>(std::floor(a)));
-    const int to = std::min(limit, static_cast<int>(std::ceil(b)));
+    const int from = to_pixel(std::floor(a), limit);
+    const int to = to_pixel(std::ceil(b), limit);
     return {from, std::max(from, to)};
 }
 
 // Pixels whose centres lie inside the span: what may be painted when text keeps to its rect.
 Span centres(float a, float b, int limit)
 {
-    const int from = std::max(0, static_cast<int>(std::floor(a + 0.5f)));
-    const int to = std::min(limit, static_cast<int>(std::floor(b + 0.5f)));
+    const int from = to_pixel(std::floor(a + 0.5f), limit);
+    const int to = to_pixel(std::floor(b + 0.5f), limit);
     return {from, std::max(from, to)};
 }
 
 float rounded_box_distance(float px, float py, const PixelRect& r, float radius)
 {
-    radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) / 2);
+    // Not std::clamp: a rectangle turned inside out by a negative scale has no valid bounds.
+    radius = std::max(0.0f, std::min(radius, std::min(r.w, r.h) / 2));
     const float qx = std::fabs(px - (r.x + r.w / 2)) - (r.w / 2 - radius);
     const float qy = std::fabs(py - (r.y + r.h / 2)) - (r.h / 2 - radius);
     const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
@@ -273,15 +287,65 @@ const SoftPainter::Font* SoftPainter::font(std::string* error)
 
 namespace {
 
+// Glyphs larger than this many pixels are painted at this size: already far larger than any
+// picture, and it keeps the rasteriser's pixel coordinates well within an int.
+constexpr float kMaxTextPx = 65536;
+// A glyph whose pen is further than this outside the picture cannot reach into it.
+constexpr float kFarOutside = 1e7f;
+
+// Rasterises the part of a glyph inside the clip: at most a picture's size, however large
+// the glyph (a whole glyph's bitmap at a huge size would not fit in memory).
+void paint_glyph(Canvas& canvas, const DrawCmd& c, const stbtt_fontinfo& info, int glyph, float scale, float pen,
+                 float baseline, const Span& clip_x, const Span& clip_y, std::vector<unsigned char>& bitmap)
+{
+    if (!(std::fabs(pen) < kFarOutside && std::fabs(baseline) < kFarOutside))
+        return;
+    const float fx = std::floor(pen), fy = std::floor(baseline);
+    const float shift_x = pen - fx, shift_y = baseline - fy;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBoxSubpixel(&info, glyph, scale, scale, shift_x, shift_y, &x0, &y0, &x1, &y1);
+    const int ox = static_cast<int>(fx), oy = static_cast<int>(fy);
+    // The box on the picture, in 64 bits (a far glyph's box may lie beyond an int), cut to the clip.
+    const int64_t left = std::max<int64_t>(int64_t{ox} + x0, clip_x.from);
+    const int64_t right = std::min<int64_t>(int64_t{ox} + x1, clip_x.to);
+    const int64_t top = std::max<int64_t>(int64_t{oy} + y0, clip_y.from);
+    const int64_t bottom = std::min<int64_t>(int64_t{oy} + y1, clip_y.to);
+    if (left >= right || top >= bottom)
+        return;
+    const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
+    stbtt_vertex* shape = nullptr;
+    const int count = stbtt_GetGlyphShape(&info, glyph, &shape);
+    if (count > 0) {
+        bitmap.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        stbtt__bitmap out{w, h, w, bitmap.data()};
+        // The bitmap's corner in the glyph's own pixel grid, where the box's corner is (x0, y0).
+        int off_x = static_cast<int>(left - ox), off_y = static_cast<int>(top - oy);
+        float shift = shift_y;
+        // The rasteriser clips edges that begin above its first row only when that row is not
+        // row 0 of the grid; a whole pixel more on both sides moves nothing.
+        if (off_y == 0) {
+            off_y = 1;
+            shift += 1;
+        }
+        stbtt_Rasterize(&out, 0.35f, shape, count, scale, scale, shift_x, shift, off_x, off_y, 1, nullptr);
+        const int px0 = static_cast<int>(left), py0 = static_cast<int>(top);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (const unsigned char v = bitmap[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)])
+                    canvas.blend(px0 + x, py0 + y, c.color, static_cast<float>(v) / 255.0f);
+    }
+    stbtt_FreeShape(&info, shape);
+}
+
 void paint_text(Canvas& canvas, const DrawCmd& c, const stbtt_fontinfo& info, float cap_height)
 {
     const PixelRect& r = c.rect;
-    if (r.w <= 0 || r.h <= 0 || c.text_px <= 0 || c.color.a <= 0)
+    if (!(r.w > 0 && r.h > 0 && c.text_px > 0 && c.color.a > 0))
         return;
     std::vector<int> glyphs;
     for (uint32_t cp : code_points(c.text))
         glyphs.push_back(stbtt_FindGlyphIndex(&info, static_cast<int>(cp)));
-    float scale = stbtt_ScaleForMappingEmToPixels(&info, c.text_px);
+    float scale = stbtt_ScaleForMappingEmToPixels(&info, std::min(c.text_px, kMaxTextPx));
     auto advance_of = [&](size_t i) {
         int advance = 0, bearing = 0;
         stbtt_GetGlyphHMetrics(&info, glyphs[i], &advance, &bearing);
@@ -299,23 +363,7 @@ void paint_text(Canvas& canvas, const DrawCmd& c, const stbtt_fontinfo& info, fl
     const Span clip_x = centres(r.x, r.x + r.w, canvas.width), clip_y = centres(r.y, r.y + r.h, canvas.height);
     std::vector<unsigned char> bitmap;
     for (size_t i = 0; i < glyphs.size(); ++i) {
-        const float fx = std::floor(pen), fy = std::floor(baseline);
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetGlyphBitmapBoxSubpixel(&info, glyphs[i], scale, scale, pen - fx, baseline - fy, &x0, &y0, &x1, &y1);
-        const int w = x1 - x0, h = y1 - y0;
-        if (w > 0 && h > 0) {
-            bitmap.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-            stbtt_MakeGlyphBitmapSubpixel(&info, bitmap.data(), w, h, w, scale, scale, pen - fx, baseline - fy,
-                                          glyphs[i]);
-            const int ox = static_cast<int>(fx) + x0, oy = static_cast<int>(fy) + y0;
-            for (int y = std::max(oy, clip_y.from); y < std::min(oy + h, clip_y.to); ++y)
-                for (int x = std::max(ox, clip_x.from); x < std::min(ox + w, clip_x.to); ++x) {
-                    const unsigned char v = bitmap[static_cast<size_t>(y - oy) * static_cast<size_t>(w) +
-                                                   static_cast<size_t>(x - ox)];
-                    if (v)
-                        canvas.blend(x, y, c.color, static_cast<float>(v) / 255.0f);
-                }
-        }
+        paint_glyph(canvas, c, info, glyphs[i], scale, pen, baseline, clip_x, clip_y, bitmap);
         pen += advance_of(i) * scale;
     }
 }
@@ -324,6 +372,13 @@ void paint_text(Canvas& canvas, const DrawCmd& c, const stbtt_fontinfo& info, fl
 
 bool SoftPainter::paint(const DrawList& list, std::vector<uint8_t>& rgba, std::string* error)
 {
+    if (list.width > kMaxPictureSide || list.height > kMaxPictureSide) {
+        rgba.clear();
+        if (error)
+            *error = "cannot paint a picture of " + std::to_string(list.width) + "x" + std::to_string(list.height) +
+                     " pixels (at most " + std::to_string(kMaxPictureSide) + " on a side)";
+        return false;
+    }
     const int w = std::max(0, list.width), h = std::max(0, list.height);
     rgba.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
     for (size_t i = 3; i < rgba.size(); i += 4)

@@ -20,6 +20,9 @@ std::string font_path(const std::string& data_dir);
 
 class SoftPainter {
 public:
+    // Pictures larger on a side are refused (the largest window is 16384 pixels wide).
+    static constexpr int kMaxPictureSide = 16384;
+
     // The font is read when the first text is painted.
     explicit SoftPainter(std::string font_path);
     ~SoftPainter();
