@@ -1,32 +1,28 @@
 #include "app/desktop.h"
 
 #include <iostream>
+#include <string_view>
 
+#include "app/playing/keys.h"
 #include "app/runtime.h"
 #include "platform/backends/sdl/sdl_backend.h"
-#include "platform/services/system.h"
 
 namespace lk {
 
 namespace {
 
-// Prints what the app does, one tagged line each (as the driver does), and hands web
-// addresses to the system's browser.
-class DesktopHost final : public Host {
-public:
-    void log(std::string_view l) override { std::cout << "log " << l << std::endl; }
-    void scene_loaded(std::string_view n) override { std::cout << "scene " << n << std::endl; }
-    void open_url(std::string_view a) override
-    {
-        std::cout << "url " << a << std::endl;
-        std::string error;
-        if (!open_in_system_browser(a, &error))
-            std::cerr << "littlekeys: cannot open " << a << ": " << error << std::endl;
-    }
-    void quit() override { std::cout << "quit" << std::endl; }
-    void ad(std::string_view l) override { std::cout << "ad " << l << std::endl; }
-    void diagnostic(std::string_view l) override { std::cerr << "littlekeys: " << l << std::endl; }
-};
+// The computer keyboard in the usual layout of music software: A W S E D F T G Y H U J K O
+// L P ; play the keys from C3 up to E4, each as a finger tapping that key.
+constexpr std::string_view kKeyboardRow = "awsedftgyhujkolp;";
+static_assert(kKeyboardRow.size() == keys::kCount);
+
+KeyMap piano_keys()
+{
+    KeyMap map;
+    for (size_t i = 0; i < keys::kCount; ++i)
+        map.push_back({kKeyboardRow[i], std::string(keys::kNames[i])});
+    return map;
+}
 
 }  // namespace
 
@@ -34,6 +30,8 @@ int run_desktop(const DesktopOptions& o)
 {
     SdlBackend sdl;
     SdlOptions so;
+    so.title = "Little Keys";
+    so.program = "littlekeys";
     so.width = o.width;
     so.height = o.height;
     so.fullscreen = o.fullscreen;
@@ -43,7 +41,8 @@ int run_desktop(const DesktopOptions& o)
         std::cerr << "littlekeys: " << error << " (without a display, --headless runs the scripted driver)\n";
         return 3;
     }
-    DesktopHost host;
+    sdl.set_key_map(piano_keys());
+    SdlHost host(so.program);
     AppParts parts(o.data_dir);
     // The device goes before the parts its callback reads, however this function ends.
     struct CloseAudio {
@@ -55,7 +54,7 @@ int run_desktop(const DesktopOptions& o)
         std::cerr << "littlekeys: no sound: cannot open an audio device (" << error << "); the app runs silent\n";
     parts.make_app(host, sound);
     parts.start(o.scene);
-    sdl.run(*parts.app, parts.ads.get());
+    sdl.run(*parts.app, [&parts](int width, int height, DrawList& list) { parts.draw_frame(width, height, list); });
     return 0;
 }
 

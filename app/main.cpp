@@ -1,14 +1,18 @@
-// littlekeys: the app. Until the desktop window exists it runs headless, driven by commands.
+// littlekeys: the app in a window, or headless and driven by commands; the entry point that
+// picks the backend and finds the data folder.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
-#include "app/desktop.h"
+#include "app/headless_app.h"
 #include "app/register.h"
-#include "app/runtime.h"
+#if LK_WITH_WINDOW
+#include "app/desktop.h"
+#endif
 
 namespace {
 
@@ -30,26 +34,53 @@ const char* kUsage =
     "  --scene NAME     start in this scene (Song_Mode or Record_Mode; default Song_Mode)\n"
     "  --fps N          frames a second of the virtual clock (default 60)\n"
     "  --script FILE|-  read commands from FILE, or standard input for -\n"
-    "  --data DIR       the folder holding app/ and assets/ (default: the source tree)\n"
+    "  --data DIR       the folder holding app/ and assets/ (default: the one above the\n"
+    "                   program's folder when it holds them, else the installed one)\n"
     "  --audio-out FILE write the mixed sound (48 kHz stereo WAV) of a headless run\n"
     "  --check FILE     check one scene file; prints its first fault and exits 1, or exits 0\n"
-    "  --help           show this text\n"
-    "\n"
-    "Driver commands: frames N, wait SECONDS, tap T, slide T T..., click T, select T INDEX,\n"
-    "set T VALUE, key back, call T OPERATION [ARG], load NAME|INDEX, get T PROPERTY,\n"
-    "expect T PROPERTY JSON. See README.md.\n";
+    "  --help           show this text\n";
+
+// The options, then the driver's commands as the driver itself lists them.
+std::string usage() { return std::string(kUsage) + "\n" + lk::Driver::command_help(); }
 
 int usage_error(const std::string& what)
 {
-    std::cerr << "littlekeys: " << what << "\n" << kUsage;
+    std::cerr << "littlekeys: " << what << "\n" << usage();
     return 2;
+}
+
+bool holds_data(const std::filesystem::path& dir)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(dir / "app", ec) && std::filesystem::is_directory(dir / "assets", ec);
+}
+
+// The data folder when --data names none: the one above the program's folder (a build folder
+// inside the source tree), else the one installed with it. Empty, with the places looked in,
+// when neither holds app/ and assets/.
+std::string find_data_dir(const char* argv0, std::vector<std::string>& looked)
+{
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        exe = std::filesystem::weakly_canonical(argv0, ec);
+    if (!exe.empty()) {
+        const std::filesystem::path above = exe.parent_path().parent_path();
+        if (holds_data(above))
+            return above.string();
+        looked.push_back(above.string());
+    }
+    if (holds_data(LK_INSTALL_DATA_DIR))
+        return LK_INSTALL_DATA_DIR;
+    looked.push_back(LK_INSTALL_DATA_DIR);
+    return "";
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string scene, script = "-", data = lk::default_data_dir(), check, audio_out;
+    std::string scene, script = "-", data, check, audio_out;
     double fps = 60;
     bool headless = false, fullscreen = false;
     int width = 1280, height = 720;
@@ -62,7 +93,7 @@ int main(int argc, char** argv)
             return argv[++i];
         };
         if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
+            std::cout << usage();
             return 0;
         } else if (a == "--headless") {
             headless = true;
@@ -99,6 +130,18 @@ int main(int argc, char** argv)
         }
     }
 
+    if (data.empty()) {
+        std::vector<std::string> looked;
+        data = find_data_dir(argv[0], looked);
+        if (data.empty()) {
+            std::cerr << "littlekeys: no data folder (one holding app/ and assets/) in";
+            for (const std::string& dir : looked)
+                std::cerr << " " << dir;
+            std::cerr << "; --data DIR names it\n";
+            return 2;
+        }
+    }
+
     if (!check.empty()) {
         lk::Registry registry;
         lk::register_all_types(registry);
@@ -111,12 +154,19 @@ int main(int argc, char** argv)
     }
 
     if (!headless) {
+#if LK_WITH_WINDOW
         try {
             return lk::run_desktop({data, scene, width, height, fullscreen});
         } catch (const lk::LoadError& e) {
             std::cerr << "littlekeys: " << e.what() << "\n";
             return 2;
         }
+#else
+        (void)fullscreen;
+        std::cerr << "littlekeys: this build has no window (built with LK_BACKEND=none); --headless runs the "
+                     "scripted driver\n";
+        return 3;
+#endif
     }
 
     std::ifstream file;

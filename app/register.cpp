@@ -4,6 +4,7 @@
 #include "app/lessons/lessons.h"
 #include "app/recording/record_script.h"
 #include "app/shell/shell.h"
+#include "platform/scene/type_builder.h"
 
 namespace lk {
 

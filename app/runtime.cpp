@@ -1,30 +1,9 @@
 #include "app/runtime.h"
 
 #include "app/register.h"
-#include "platform/backends/headless/painter.h"
 #include "platform/services/ads_overlay.h"
 
 namespace lk {
-
-std::string default_data_dir() { return LK_DEFAULT_DATA_DIR; }
-
-namespace {
-
-// The driver's `shot`: the scene as it stands, then what the advertising service shows over it.
-std::string paint_frame(const App& app, SoftPainter& painter, const std::string& path, int width, int height)
-{
-    DrawList list;
-    if (const Scene* scene = app.scene())
-        build_draw_list(*scene, width, height, list);
-    list.width = width;
-    list.height = height;
-    if (const AdsService* ads = app.service<AdsService>())
-        add_ads_overlay(*ads, app.scene(), list);
-    std::string error;
-    return painter.write_png(list, path, &error) ? "" : error;
-}
-
-}  // namespace
 
 AppParts::AppParts(const std::string& data_dir)
     : clips(data_dir + "/assets"), songs(SongBook::load(data_dir + "/app/lessons/songs.json"))
@@ -45,6 +24,7 @@ void AppParts::make_app(Host& host, bool with_audio)
     if (with_audio)
         app->provide<AudioEngine>(&audio);
     app->provide<SongBook>(&songs);
+    app->provide<Theme>(&theme);
     ads = std::make_unique<AdsService>(*app);
     app->provide<AdsService>(ads.get());
     scenes->validate_all(*app);
@@ -64,27 +44,15 @@ void AppParts::start(const std::string& scene)
     app->load_now(index);
 }
 
-HeadlessApp::HeadlessApp(const std::string& data_dir, std::ostream& out, std::ostream& diagnostics, double fps,
-                         const std::string& audio_out)
-    : parts_(data_dir), driver_(parts_.registry, out, diagnostics)
+void AppParts::draw_frame(int width, int height, DrawList& list) const
 {
-    parts_.make_app(driver_, true);
-    std::unique_ptr<WavWriter> wav;
-    if (!audio_out.empty())
-        wav = std::make_unique<WavWriter>(audio_out, static_cast<int>(parts_.audio.output_rate()), 2);
-    runner_ = std::make_unique<HeadlessRunner>(*parts_.app, fps, &parts_.audio, std::move(wav));
-    driver_.attach(*parts_.app, *runner_);
-    driver_.shot = [this, painter = std::make_shared<SoftPainter>(font_path(data_dir))](
-                       const std::string& path, int width, int height) {
-        return paint_frame(*parts_.app, *painter, path, width, height);
-    };
-}
-
-HeadlessApp::~HeadlessApp()
-{
-    runner_->finish();
-    runner_.reset();
-    parts_.app.reset();  // before the driver, its host
+    list.cmds.clear();
+    if (const Scene* scene = app ? app->scene() : nullptr)
+        build_draw_list(*scene, width, height, list);
+    list.width = width;
+    list.height = height;
+    if (ads)
+        add_ads_overlay(*ads, list);
 }
 
 }  // namespace lk

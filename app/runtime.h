@@ -1,23 +1,20 @@
 #pragma once
 // The app put together: types, clips, scene files, the song catalogue, the mixer and the
-// advertising service around one App. The headless driver, the desktop window and the tests
-// all start the app through this.
-#include <iosfwd>
+// advertising service around one App, on whatever host the entry point gives it. No backend
+// is reached from here: the entry points (main, the desktop window, the headless app) pick one.
 #include <memory>
 #include <string>
 
 #include "app/lessons/song_book.h"
+#include "app/shell/shell.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/clip.h"
-#include "platform/automation/driver.h"
-#include "platform/backends/headless/headless.h"
 #include "platform/scene/loader.h"
 #include "platform/services/ads.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/theme.h"
 
 namespace lk {
-
-// The folder holding app/ and assets/, fixed at build time.
-std::string default_data_dir();
 
 class AppParts {
 public:
@@ -31,35 +28,18 @@ public:
     // Loads the first scene, or the one named; LoadError for a name the build order lacks.
     void start(const std::string& scene = "");
 
+    // What the screen shows at width x height pixels: the scene, then what the advertising
+    // service has over it. Every painter (a window, a screenshot) takes its frame from here.
+    void draw_frame(int width, int height, DrawList& list) const;
+
     Registry registry;
     ClipLibrary clips;
     AudioEngine audio;
     SongBook songs;
+    Theme theme = app_theme();  // the product's colours for what the engine draws itself
     std::unique_ptr<SceneFiles> scenes;
     std::unique_ptr<App> app;  // after the services it uses, so it ends first
     std::unique_ptr<AdsService> ads;
-};
-
-class HeadlessApp {
-public:
-    // With `audio_out`, the mixed sound (48 kHz stereo) is written there as WAV.
-    HeadlessApp(const std::string& data_dir, std::ostream& out, std::ostream& diagnostics, double fps = 60,
-                const std::string& audio_out = "");
-    ~HeadlessApp();
-
-    void start(const std::string& scene = "") { parts_.start(scene); }
-
-    Registry& registry() { return parts_.registry; }
-    App& app() { return *parts_.app; }
-    AudioEngine& audio() { return parts_.audio; }
-    Driver& driver() { return driver_; }
-    HeadlessRunner& runner() { return *runner_; }
-    int run_script(std::istream& script) { return driver_.run(script); }
-
-private:
-    AppParts parts_;
-    Driver driver_;
-    std::unique_ptr<HeadlessRunner> runner_;
 };
 
 }  // namespace lk

@@ -29,7 +29,7 @@ Figures summarise(std::vector<double> ms)
 std::vector<double> measure(bool wait_for_frame, double fps, uint32_t buffer, int taps, uint32_t seed)
 {
     lk::SilentHost host;
-    lk::AppParts parts(lk::default_data_dir());
+    lk::AppParts parts(LK_SOURCE_DIR);
     parts.make_app(host, true);
     parts.start("Record_Mode");
     lk::App& app = *parts.app;

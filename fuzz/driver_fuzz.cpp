@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/runtime.h"
+#include "platform/backends/headless/headless.h"
 #include "platform/backends/headless/painter.h"
 #include "platform/services/ads_overlay.h"
 #include "platform/ui/screen.h"

@@ -2,20 +2,10 @@
 
 #include "app/playing/music_list.h"
 #include "platform/core/scene.h"
+#include "platform/scene/json.h"
+#include "platform/scene/type_builder.h"
 
 namespace lk {
-
-namespace {
-
-Button& button_named(Scene& scene, const char* name)
-{
-    SceneObject* o = scene.find(name);
-    if (!o)
-        throw SceneError(std::string("no object named ") + name);
-    return o->require<Button>();
-}
-
-}  // namespace
 
 void AutoPlay::start()
 {
@@ -26,9 +16,9 @@ void AutoPlay::start()
         newScript = &o->require<AutoPlay>();
     if (SceneObject* o = NewPlay2.get())
         newScript = &o->require<AutoPlay>();
-    AutoPlayShared& s = shared();
-    s.btnAutoPlay = &button_named(scene(), "AutoBTN");
-    Button& stop = button_named(scene(), "AutoStopButton");
+    AutoPlayShared& s = app().shared<AutoPlayShared>();
+    s.btnAutoPlay = &scene().require<Button>("AutoBTN");
+    Button& stop = scene().require<Button>("AutoStopButton");
     s.btnAutoStop = &stop;
     App* a = &app();
     stop.on_click.listen([a] { AutoStop(*a); });
@@ -108,12 +98,12 @@ void AutoPlay::pass_to(Weak<AutoPlay>& successor)
 
 void AutoPlay::end_run()
 {
-    AutoPlayShared& s = shared();
+    AutoPlayShared& s = app().shared<AutoPlayShared>();
     isAutoPlay = false;
     Stop = false;
     Ref<Button>(s.btnAutoPlay)->set_enabled(true);
-    butunMusic = &button_named(scene(), "Changing");
-    butunMusic.get()->set_enabled(true);
+    butunMusic = &scene().require<Button>("Changing");
+    butunMusic->set_enabled(true);
     app().log("Oto oynatma Bitti");
     s.locked = false;
 }
@@ -122,7 +112,7 @@ void AutoPlay::end()
 {
     // The run ends with the scene of the element holding it: the next scene must not
     // meet locked keys with nothing playing. Its own buttons start as that scene gives them.
-    AutoPlayShared& s = shared();
+    AutoPlayShared& s = app().shared<AutoPlayShared>();
     if (!s.locked || s.currentAuto.get() != this)
         return;
     isAutoPlay = false;
@@ -133,13 +123,13 @@ void AutoPlay::end()
 
 void AutoPlay::firstPlay()
 {
-    AutoPlayShared& s = shared();
+    AutoPlayShared& s = app().shared<AutoPlayShared>();
     s.currentAuto = this;
     s.locked = true;
     isAutoPlay = true;
     Ref<Button>(s.btnAutoPlay)->set_enabled(false);
-    butunMusic = &button_named(scene(), "Changing");
-    butunMusic.get()->set_enabled(false);
+    butunMusic = &scene().require<Button>("Changing");
+    butunMusic->set_enabled(false);
     if (IsPlay)
         return;
     IsPlay = true;
@@ -154,15 +144,14 @@ void AutoPlay::AutoStop(App& app)
         return;
     }
     // No element holds the run (none started, or its scene has ended): release the lock
-    // and the buttons of this scene, so a stop always frees the keys.
+    // and the buttons of this scene, if it has them, so a stop always frees the keys.
     if (!s.locked)
         return;
     s.locked = false;
     if (Scene* scene = app.scene())
         for (const char* name : {"AutoBTN", "Changing"})
-            if (SceneObject* o = scene->find(name))
-                if (auto* b = o->get<Button>())
-                    b->set_enabled(true);
+            if (auto* b = scene->find<Button>(name))
+                b->set_enabled(true);
 }
 
 void AutoPlay::describe(TypeBuilder<AutoPlay>& b)
@@ -196,17 +185,15 @@ void AutoPlay::describe(TypeBuilder<AutoPlay>& b)
                     return "successor '" + s->get()->path() + "' has no AutoPlay";
             if (a.ml.get() && !a.ml.get()->get<MusicList>())
                 return "ml '" + a.ml.get()->path() + "' has no MusicList";
-            for (const char* name : {"AutoBTN", "AutoStopButton", "Changing"}) {
-                SceneObject* o = a.scene().find(name);
-                if (!o || !o->get<Button>())
+            for (const char* name : {"AutoBTN", "AutoStopButton", "Changing"})
+                if (!a.scene().find<Button>(name))
                     return std::string("needs an object named ") + name + " with a Button in its scene";
-            }
             return "";
         })
-        .class_field("locked", [](App& app) { return Json(app.shared<AutoPlayShared>().locked); })
-        .class_ref("currentAuto", [](App& app) -> Component* { return app.shared<AutoPlayShared>().currentAuto.get(); })
-        .class_ref("btnAutoPlay", [](App& app) -> Component* { return app.shared<AutoPlayShared>().btnAutoPlay.get(); })
-        .class_ref("btnAutoStop", [](App& app) -> Component* { return app.shared<AutoPlayShared>().btnAutoStop.get(); });
+        .class_field("locked", &AutoPlayShared::locked)
+        .class_field("currentAuto", &AutoPlayShared::currentAuto)
+        .class_field("btnAutoPlay", &AutoPlayShared::btnAutoPlay)
+        .class_field("btnAutoStop", &AutoPlayShared::btnAutoStop);
 }
 
 // Waits a second, then sounds the object at the shared position and moves the row on.
@@ -221,7 +208,10 @@ public:
         }
         MusicNotesManagerScript& m = *owner_;
         m.app().log("IEnumerator");
-        m.buttonobjects.at(static_cast<size_t>(m.sayac))->require<AudioPlayer>().play();
+        // A second run started before this one's wait could have moved the row past its end.
+        if (m.sayac < 0 || static_cast<size_t>(m.sayac) >= m.buttonobjects.size())
+            throw SceneError("buttonobjects has no entry " + std::to_string(m.sayac));
+        m.buttonobjects[static_cast<size_t>(m.sayac)]->require<AudioPlayer>().play();
         m.sayac = m.sayac + 1;
         m.Playnotes();
         return std::nullopt;

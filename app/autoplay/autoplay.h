@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/autoplay/autoplay_state.h"
+#include "app/playing/autoplay_state.h"
 #include "platform/audio/audio_player.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/widgets.h"
@@ -36,7 +36,6 @@ private:
     bool clip_end_or_stop();
     void end_run();
     void pass_to(Weak<AutoPlay>& successor);
-    AutoPlayShared& shared() { return app().shared<AutoPlayShared>(); }
 
     Ref<AudioPlayer> audio;
     Ref<MusicList> selector;  // the MusicList on ml, found at start
@@ -46,7 +45,7 @@ private:
     Weak<AutoPlay> newScript;
     bool isAutoPlay = false;
     bool Stop = false;
-    Weak<Button> butunMusic;
+    Ref<Button> butunMusic;  // "Changing", looked up at each use: ops may come before start
 };
 
 class MusicNotesManagerScript final : public Behaviour {

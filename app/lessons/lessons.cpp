@@ -2,35 +2,59 @@
 
 #include <algorithm>
 
+#include "platform/scene/json.h"
+#include "platform/scene/type_builder.h"
+
 namespace lk {
 
-const SongBook& DropList::book()
-{
-    const SongBook* b = app().service<SongBook>();
-    if (!b)
-        throw SceneError("no song catalogue loaded");
-    return *b;
-}
+namespace {
 
-std::array<Ref<Button>*, 17> DropList::keys()
+// The key fields in the lesson order, each under its key's name: the one list that the
+// registration and the lesson's walks over the keys are made from.
+struct KeyField {
+    std::string_view name;
+    Ref<Button> DropList::*member;
+};
+constexpr std::array<KeyField, keys::kCount> kKeyFields = {{
+    {"C3", &DropList::C3},     {"D3", &DropList::D3},     {"E3", &DropList::E3},     {"F3", &DropList::F3},
+    {"G3", &DropList::G3},     {"A3", &DropList::A3},     {"B3", &DropList::B3},     {"C4", &DropList::C4},
+    {"D4", &DropList::D4},     {"E4", &DropList::E4},     {"C3_1", &DropList::C3_1}, {"D3_1", &DropList::D3_1},
+    {"F3_1", &DropList::F3_1}, {"G3_1", &DropList::G3_1}, {"A3_1", &DropList::A3_1}, {"C4_1", &DropList::C4_1},
+    {"D4_1", &DropList::D4_1}}};
+
+constexpr bool fields_follow_lesson_order()
 {
-    return {&C3, &D3, &E3, &F3, &G3, &A3, &B3, &C4, &D4, &E4, &C3_1, &D3_1, &F3_1, &G3_1, &A3_1, &C4_1, &D4_1};
+    for (size_t i = 0; i < keys::kCount; ++i)
+        if (kKeyFields[i].name != keys::kLessonOrder[i])
+            return false;
+    return true;
+}
+static_assert(fields_follow_lesson_order(), "DropList's key fields must follow keys::kLessonOrder");
+
+}  // namespace
+
+std::array<Ref<Button>*, keys::kCount> DropList::keys()
+{
+    std::array<Ref<Button>*, keys::kCount> out{};
+    for (size_t i = 0; i < keys::kCount; ++i)
+        out[i] = &(this->*kKeyFields[i].member);
+    return out;
 }
 
 void DropList::start()
 {
     if (Names.empty())
-        Names = book().titles();
+        Names = app().require_service<SongBook>().titles();
     say = 500;
     PopulateList();
-    DropdownList->set_selected(app().shared<Shared>().SiraNo);
+    DropdownList->set_selected(app().shared<LessonShared>().SiraNo);
 }
 
 void DropList::PopulateList() { DropdownList->add_options(Names); }
 
 void DropList::Dropdown_IndexChanged(int32_t index)
 {
-    app().shared<Shared>().SiraNo = index;
+    app().shared<LessonShared>().SiraNo = index;
     IndexNo = index;
 }
 
@@ -38,6 +62,16 @@ void DropList::all_pressable()
 {
     for (Ref<Button>* k : keys())
         (*k)->pressable = true;
+    mark_glow();
+}
+
+void DropList::mark_glow()
+{
+    // While a lesson holds some keys back, the keys that can be pressed glow.
+    auto k = keys();
+    const bool lesson = std::any_of(k.begin(), k.end(), [](Ref<Button>* b) { return !(*b)->pressable; });
+    for (Ref<Button>* b : k)
+        (*b)->glow = lesson;
 }
 
 void DropList::Next()
@@ -46,7 +80,7 @@ void DropList::Next()
     say = 500;
     IndexNo = IndexNo + 1;
     DropdownList->set_selected(IndexNo);  // may report a change, which sets IndexNo again
-    app().shared<Shared>().SiraNo = IndexNo;
+    app().shared<LessonShared>().SiraNo = IndexNo;
 }
 
 void DropList::Preview()
@@ -55,7 +89,7 @@ void DropList::Preview()
     say = 500;
     IndexNo = IndexNo - 1;
     DropdownList->set_selected(IndexNo);
-    app().shared<Shared>().SiraNo = IndexNo;
+    app().shared<LessonShared>().SiraNo = IndexNo;
 }
 
 void DropList::Eraser()
@@ -66,20 +100,22 @@ void DropList::Eraser()
 
 void DropList::Play()
 {
-    if (static_cast<uint32_t>(IndexNo) > 63)
+    if (static_cast<uint32_t>(IndexNo) >= SongBook::kSongs)
         return;
     say = 1;
-    const auto& first = book().songs().at(static_cast<size_t>(IndexNo)).notes.front();
+    // In range: a catalogue holds kSongs songs, each of at least one note.
+    const auto& first = app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].notes.front();
     auto k = keys();
     for (size_t i = 0; i < k.size(); ++i)
         (*k[i])->pressable = std::find(first.begin(), first.end(), i) != first.end();
+    mark_glow();
 }
 
 void DropList::cal()
 {
-    if (static_cast<uint32_t>(IndexNo) > 63)
+    if (static_cast<uint32_t>(IndexNo) >= SongBook::kSongs)
         return;
-    const auto& notes = book().songs().at(static_cast<size_t>(IndexNo)).notes;
+    const auto& notes = app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].notes;
     const auto f = static_cast<int32_t>(notes.size());
     if (say < 1 || say > f)
         return;
@@ -89,6 +125,7 @@ void DropList::cal()
             (*k[key])->pressable = false;
         for (uint8_t key : notes[static_cast<size_t>(say)])
             (*k[key])->pressable = true;
+        mark_glow();
         say = say + 1;
         return;
     }
@@ -100,14 +137,8 @@ void DropList::cal()
 void DropList::describe(TypeBuilder<DropList>& b)
 {
     b.required("DropdownList", &DropList::DropdownList);
-    const std::pair<const char*, Ref<Button> DropList::*> key_fields[] = {
-        {"C3", &DropList::C3},     {"D3", &DropList::D3},     {"E3", &DropList::E3},     {"F3", &DropList::F3},
-        {"G3", &DropList::G3},     {"A3", &DropList::A3},     {"B3", &DropList::B3},     {"C4", &DropList::C4},
-        {"D4", &DropList::D4},     {"E4", &DropList::E4},     {"C3_1", &DropList::C3_1}, {"D3_1", &DropList::D3_1},
-        {"F3_1", &DropList::F3_1}, {"G3_1", &DropList::G3_1}, {"A3_1", &DropList::A3_1}, {"C4_1", &DropList::C4_1},
-        {"D4_1", &DropList::D4_1}};
-    for (const auto& [name, member] : key_fields)
-        b.required(name, member);
+    for (const KeyField& k : kKeyFields)
+        b.required(std::string(k.name), k.member);
     b.field("say", &DropList::say, Range{0, 10000})
         .state("IndexNo", &DropList::IndexNo)
         .state("Names", &DropList::Names)
@@ -117,10 +148,10 @@ void DropList::describe(TypeBuilder<DropList>& b)
         .op("Eraser", &DropList::Eraser)
         .op("Play", &DropList::Play)
         .op("cal", &DropList::cal)
-        .class_field("SiraNo", [](App& a) { return Json(a.shared<Shared>().SiraNo); });
+        .class_field("SiraNo", &LessonShared::SiraNo);
 }
 
-void noteeraser::set(std::array<Ref<Text>, 17>& labels, bool shown)
+void noteeraser::set(std::array<Ref<Text>, keys::kCount>& labels, bool shown)
 {
     for (Ref<Text>& label : labels)
         label->set_enabled(shown);
@@ -150,12 +181,12 @@ void noteeraser::NoteWrite()
 
 void noteeraser::describe(TypeBuilder<noteeraser>& b)
 {
-    for (size_t i = 0; i < 17; ++i) {
+    for (size_t i = 0; i < keys::kCount; ++i) {
         b.property<Ref<Text>>(
             "sil" + std::to_string(i + 1), [i](const noteeraser& n) { return n.sil[i]; },
             [i](noteeraser& n, const Ref<Text>& t) { n.sil[i] = t; }, true);
     }
-    for (size_t i = 0; i < 17; ++i) {
+    for (size_t i = 0; i < keys::kCount; ++i) {
         b.property<Ref<Text>>(
             "do" + std::to_string(i + 3), [i](const noteeraser& n) { return n.dos[i]; },
             [i](noteeraser& n, const Ref<Text>& t) { n.dos[i] = t; }, true);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/lessons/lesson_state.h"
 #include "app/lessons/song_book.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/widgets.h"
@@ -15,12 +16,8 @@ namespace lk {
 class DropList final : public Behaviour {
 public:
     LK_KIND(DropList)
-    // The selected song number, kept for the run of the app.
-    struct Shared : SharedState {
-        int32_t SiraNo = 0;
-    };
-
     Ref<Dropdown> DropdownList;
+    // One per key, named as keys::kLessonOrder (the scenes refer to them by these names).
     Ref<Button> C3, D3, E3, F3, G3, A3, B3, C4, D4, E4, C3_1, D3_1, F3_1, G3_1, A3_1, C4_1, D4_1;
     int32_t say = 1;
 
@@ -36,9 +33,9 @@ public:
 private:
     void PopulateList();
     void all_pressable();
+    void mark_glow();
     // The key buttons in declared order.
-    std::array<Ref<Button>*, 17> keys();
-    const SongBook& book();
+    std::array<Ref<Button>*, keys::kCount> keys();
 
     int32_t IndexNo = 0;
     std::vector<std::string> Names;
@@ -48,15 +45,15 @@ private:
 class noteeraser final : public Behaviour {
 public:
     LK_KIND(noteeraser)
-    std::array<Ref<Text>, 17> sil;  // sil1 .. sil17
-    std::array<Ref<Text>, 17> dos;  // do3 .. do19
+    std::array<Ref<Text>, keys::kCount> sil;  // sil1 .. sil17
+    std::array<Ref<Text>, keys::kCount> dos;  // do3 .. do19
 
     void NoteEraser();
     void NoteWrite();
     static void describe(TypeBuilder<noteeraser>& b);
 
 private:
-    static void set(std::array<Ref<Text>, 17>& labels, bool shown);
+    static void set(std::array<Ref<Text>, keys::kCount>& labels, bool shown);
 };
 
 }  // namespace lk

@@ -11,11 +11,8 @@ int key_index(const Json& j)
 {
     if (!j.is_string())
         return -1;
-    const auto name = j.get<std::string>();
-    for (size_t k = 0; k < kKeyNames.size(); ++k)
-        if (name == kKeyNames[k])
-            return static_cast<int>(k);
-    return -1;
+    const auto k = keys::lesson_index(j.get<std::string>());
+    return k ? static_cast<int>(*k) : -1;
 }
 
 }  // namespace

@@ -9,13 +9,17 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/playing/keys.h"
+
 namespace lk {
 
-// The seventeen keys in the lesson controller's declared order: white keys low to high,
-// then the black keys low to high.
-inline constexpr std::array<const char*, 17> kKeyNames = {
-    "C3", "D3", "E3", "F3", "G3", "A3", "B3", "C4", "D4", "E4",
-    "C3_1", "D3_1", "F3_1", "G3_1", "A3_1", "C4_1", "D4_1"};
+// The seventeen keys in the lesson order (keys::kLessonOrder), as C strings.
+inline constexpr std::array<const char*, keys::kCount> kKeyNames = [] {
+    std::array<const char*, keys::kCount> out{};
+    for (size_t i = 0; i < keys::kCount; ++i)
+        out[i] = keys::kLessonOrder[i].data();  // views of string literals: terminated
+    return out;
+}();
 
 struct Song {
     std::string title;
@@ -24,6 +28,7 @@ struct Song {
 
 class SongBook {
 public:
+    static constexpr std::string_view kService = "song catalogue";  // as App::require_service names it
     static constexpr size_t kSongs = 64;
     // Notes in one song: the longest shipped song has 139.
     static constexpr size_t kMaxNotes = 2000;

@@ -3,6 +3,7 @@
 #include "app/config/settings.h"
 #include "platform/audio/audio_player.h"
 #include "platform/core/scene.h"
+#include "platform/scene/type_builder.h"
 
 namespace lk {
 
@@ -10,13 +11,8 @@ namespace {
 
 const char* const kLabels[] = {"Piano", "Accordion", "Guitar", "Glockenspiel", "Marimba", "Cat Piano"};
 
-AdsAdapter& ads(Scene& scene)
-{
-    SceneObject* panel = scene.find("AdsPanel");
-    if (!panel)
-        throw SceneError("no object named AdsPanel");
-    return panel->require<AdsAdapter>();
-}
+// The object the advertising adapter sits on; its rectangle is the banner's area.
+constexpr const char* kAdsPanel = "AdsPanel";
 
 }  // namespace
 
@@ -41,11 +37,11 @@ void MusicList::changeInstrument()
                 throw SceneError("music" + std::to_string(next + 1) + " has no clip for child " + std::to_string(i));
             self.child(i).require<AudioPlayer>().set_clip(list[i]);
             if (n == 0)
-                ads(scene()).ShowInterstitialIfLoaded();
+                scene().require<AdsAdapter>(kAdsPanel).ShowInterstitialIfLoaded();
         }
         currentInstrument = next;
     }
-    ads(scene()).RequestInterstitial();
+    scene().require<AdsAdapter>(kAdsPanel).RequestInterstitial();
 }
 
 void MusicList::describe(TypeBuilder<MusicList>& b)
@@ -73,19 +69,12 @@ void MusicList::describe(TypeBuilder<MusicList>& b)
         });
 }
 
-AdsService& AdsAdapter::service()
-{
-    AdsService* s = app().service<AdsService>();
-    if (!s)
-        throw SceneError("no advertising service");
-    return *s;
-}
-
 AdRequest AdsAdapter::request() { return AdRequest{{"SIMULATOR"}}; }
 
 void AdsAdapter::start()
 {
-    AdsService& s = service();
+    AdsService& s = app().require_service<AdsService>();
+    s.set_banner_area(&object());  // the banner fills this object's rectangle
     s.initialize(settings::kAdAppId);
     s.create_banner(settings::kAdBannerUnitId, AdSize::full_width, AdPosition::bottom).load(request());
     RequestInterstitial();
@@ -100,7 +89,7 @@ void AdsAdapter::update()
 void AdsAdapter::RequestInterstitial()
 {
     // The one held before is dropped without any further call to it.
-    interstitial = service().create_interstitial(settings::kAdInterstitialUnitId);
+    interstitial = app().require_service<AdsService>().create_interstitial(settings::kAdInterstitialUnitId);
     interstitial->load(request());
 }
 
@@ -116,7 +105,7 @@ void AdsAdapter::describe(TypeBuilder<AdsAdapter>& b)
         .op("RequestInterstitial", &AdsAdapter::RequestInterstitial)
         .op("ShowInterstitialIfLoaded", &AdsAdapter::ShowInterstitialIfLoaded)
         .check([](const AdsAdapter& a) -> std::string {
-            return a.object().name() == "AdsPanel" ? "" : "belongs on the object named AdsPanel";
+            return a.object().name() == kAdsPanel ? "" : std::string("belongs on the object named ") + kAdsPanel;
         });
 }
 

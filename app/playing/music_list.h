@@ -24,8 +24,8 @@ public:
     static void describe(TypeBuilder<MusicList>& b);
 };
 
-// The advertising adapter on "AdsPanel": a banner at the bottom, one interstitial at a
-// time, and the back key quits.
+// The advertising adapter on "AdsPanel": a banner in that object's rectangle (it gives the
+// service the area at start), one interstitial at a time, and the back key quits.
 class AdsAdapter final : public Behaviour {
 public:
     LK_KIND(AdsAdapter)
@@ -37,7 +37,6 @@ public:
     static void describe(TypeBuilder<AdsAdapter>& b);
 
 private:
-    AdsService& service();
     static AdRequest request();
     std::shared_ptr<InterstitialAd> interstitial;
 };

@@ -2,9 +2,11 @@
 
 #include <optional>
 
-#include "app/autoplay/autoplay_state.h"
-#include "app/recording/record_state.h"
+#include "app/playing/autoplay_state.h"
+#include "app/playing/record_state.h"
 #include "platform/core/scene.h"
+#include "platform/scene/json.h"
+#include "platform/scene/type_builder.h"
 
 namespace lk {
 
@@ -53,12 +55,12 @@ void Pad::end()
 
 void Pad::loop_enter()
 {
-    Shared& s = shared();
+    PadShared& s = app().shared<PadShared>();
     // Starts and stops inside the touch only count; the backing track follows once, at the
     // end, from the final count (so a group swap neither restarts nor stops it).
     struct Toggling {
-        Shared& state;
-        explicit Toggling(Shared& shared) : state(shared) { state.toggling = true; }
+        PadShared& state;
+        explicit Toggling(PadShared& shared) : state(shared) { state.toggling = true; }
         ~Toggling() { state.toggling = false; }
     };
     std::optional<Toggling> toggling(std::in_place, s);
@@ -88,7 +90,7 @@ void Pad::loop_enter()
 
 void Pad::count_in()
 {
-    Shared& s = shared();
+    PadShared& s = app().shared<PadShared>();
     counted_ = true;
     ++s.LoopMusicCount;
     if (!s.toggling)
@@ -97,7 +99,7 @@ void Pad::count_in()
 
 void Pad::count_out()
 {
-    Shared& s = shared();
+    PadShared& s = app().shared<PadShared>();
     counted_ = false;
     --s.LoopMusicCount;
     if (!s.toggling)
@@ -108,7 +110,7 @@ void Pad::drive_backing()
 {
     // Without a backing track the latch still follows the count, so a track assigned later
     // starts on the next loop.
-    Shared& s = shared();
+    PadShared& s = app().shared<PadShared>();
     AudioPlayer* backing = s.playbackSource.get();
     if (s.LoopMusicCount > 0 && !s.playback_kilit) {
         if (backing)
@@ -125,7 +127,7 @@ void Pad::music_play(float time)
 {
     audio->set_position(time);
     // A loop joins the backing track's phase whoever starts it, to the sample.
-    AudioPlayer* backing = Loop ? shared().playbackSource.get() : nullptr;
+    AudioPlayer* backing = Loop ? app().shared<PadShared>().playbackSource.get() : nullptr;
     if (backing)
         audio->play_with(*backing);
     else
@@ -177,12 +179,12 @@ void Pad::describe(TypeBuilder<Pad>& b)
         .op("playbackTime", &Pad::playbackTime)
         .op("setVolume", &Pad::setVolume, Range{0, 1})
         .op("Record", &Pad::Record)
-        .class_field("LoopMusicCount", [](App& a) { return Json(a.shared<Shared>().LoopMusicCount); })
-        .class_field("playback_kilit", [](App& a) { return Json(a.shared<Shared>().playback_kilit); })
-        .class_ref("playbackSource", [](App& a) -> Component* { return a.shared<Shared>().playbackSource.get(); });
+        .class_field("LoopMusicCount", &PadShared::LoopMusicCount)
+        .class_field("playback_kilit", &PadShared::playback_kilit)
+        .class_field("playbackSource", &PadShared::playbackSource);
 }
 
-void BackingTrack::start() { app().shared<Pad::Shared>().playbackSource = &object().require<AudioPlayer>(); }
+void BackingTrack::start() { app().shared<PadShared>().playbackSource = &object().require<AudioPlayer>(); }
 
 void BackingTrack::describe(TypeBuilder<BackingTrack>& b) { b.requires_component<AudioPlayer>(); }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A key or a loop pad: sounds its clip the moment a finger lands or slides onto it, and
-// shows its pressed colour with a fill that follows the clip while it sounds.
+// shows its pressed colour with a fill that follows the clip while it sounds. The loop pads
+// share PadShared (pad_state.h).
 #include <cstdint>
 
+#include "app/playing/pad_state.h"
 #include "platform/audio/audio_player.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/widgets.h"
@@ -17,17 +19,6 @@ public:
     Color UpColor, DownColor;
     Picture UpSprite;
     int32_t GruoupNo = 0;
-
-    // Class-wide state of the loop pads, shared by every pad for the run of the app. The
-    // count is the number of loop pads alive and sounding, however they were started or
-    // stopped, and the backing track runs while it is above 0.
-    struct Shared : SharedState {
-        int32_t LoopMusicCount = 0;
-        Weak<AudioPlayer> playbackSource;  // the backing track, assigned by BackingTrack
-        bool playback_kilit = false;
-        bool toggling = false;  // inside a touch of a loop pad: the backing track waits for its end
-    };
-    Shared& shared() { return app().shared<Shared>(); }
 
     void start() override;
     void update() override;
@@ -51,7 +42,7 @@ private:
 
     Ref<AudioPlayer> audio;
     Ref<Image> pad_image;
-    bool counted_ = false;  // a loop pad that is one of LoopMusicCount
+    bool counted_ = false;  // a loop pad that is one of PadShared::LoopMusicCount
 };
 
 // Names the backing track the loop pads follow: the audio player on its own object.

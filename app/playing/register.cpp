@@ -1,6 +1,7 @@
 #include "app/playing/music_list.h"
 #include "app/playing/pad.h"
 #include "app/playing/surface.h"
+#include "platform/scene/type_builder.h"
 
 namespace lk {
 

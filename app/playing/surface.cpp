@@ -2,6 +2,7 @@
 
 #include "platform/audio/audio_player.h"
 #include "platform/fx/effects.h"
+#include "platform/scene/type_builder.h"
 
 namespace lk {
 

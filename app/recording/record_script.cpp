@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/playing/pad.h"
+#include "platform/scene/json.h"
+#include "platform/scene/type_builder.h"
 
 namespace lk {
 
@@ -16,7 +18,7 @@ public:
 
     std::optional<float> step() override
     {
-        RecordShared& s = owner_->shared();
+        RecordShared& s = owner_->app().shared<RecordShared>();
         if (!waited_) {
             waited_ = true;
             if (!entry<float>(s, s.i))
@@ -69,14 +71,14 @@ void RecordScript::start()
     recordButton->require<Image>().color = recordPlayColor;
     playButton->require<Image>().color = playColor;
     // A take kept from an earlier visit can be played at once.
-    const RecordShared& s = shared();
+    const RecordShared& s = app().shared<RecordShared>();
     playButton->require<Button>().set_enabled(!s.record && !s.play && !s.kitList.empty());
 }
 
 void RecordScript::end()
 {
     // Recording and playback end with the scene whose buttons show them; the take stays.
-    RecordShared& s = shared();
+    RecordShared& s = app().shared<RecordShared>();
     s.record = false;
     if (s.play) {
         s.play = false;
@@ -86,7 +88,7 @@ void RecordScript::end()
 
 void RecordScript::RecordButton()
 {
-    if (shared().record)
+    if (app().shared<RecordShared>().record)
         RecordStop();
     else
         RecordStart();
@@ -94,7 +96,7 @@ void RecordScript::RecordButton()
 
 void RecordScript::RecordStart()
 {
-    RecordShared& s = shared();
+    RecordShared& s = app().shared<RecordShared>();
     s.record = true;
     s.kitList.clear();
     s.starttime = app().realtime();
@@ -107,7 +109,7 @@ void RecordScript::RecordStart()
 
 void RecordScript::RecordStop()
 {
-    RecordShared& s = shared();
+    RecordShared& s = app().shared<RecordShared>();
     s.record = false;
     Image& img = recordButton->require<Image>();
     img.sprite = recordPlaySprite;
@@ -119,7 +121,7 @@ void RecordScript::RecordStop()
 
 void RecordScript::PlayButton()
 {
-    RecordShared& s = shared();
+    RecordShared& s = app().shared<RecordShared>();
     if (s.record || s.play) {
         PlayingStop();
     } else {
@@ -130,7 +132,7 @@ void RecordScript::PlayButton()
 
 void RecordScript::PlayingStart()
 {
-    RecordShared& s = shared();
+    RecordShared& s = app().shared<RecordShared>();
     s.play = true;
     s.due.clear();
     double at = app().now();
@@ -147,7 +149,7 @@ void RecordScript::PlayingStart()
 
 void RecordScript::PlayingStop()
 {
-    RecordShared& s = shared();
+    RecordShared& s = app().shared<RecordShared>();
     s.play = false;
     s.i = static_cast<int32_t>(s.kitList.size()) - 1;
     Image& img = playButton->require<Image>();
@@ -164,7 +166,7 @@ void RecordScript::LopButton()
 
 void RecordScript::Play()
 {
-    RecordShared& s = shared();
+    RecordShared& s = app().shared<RecordShared>();
     if (s.i < static_cast<int64_t>(s.kitList.size()) && s.play)
         app().start_routine(*this, std::make_unique<KitPlay>(*this));
     else
@@ -209,11 +211,11 @@ void RecordScript::describe(TypeBuilder<RecordScript>& b)
             }
             return "";
         })
-        .class_field("kitList", [](App& a) { return take_json(a.shared<RecordShared>().kitList); })
-        .class_field("record", [](App& a) { return Json(a.shared<RecordShared>().record); })
-        .class_field("play", [](App& a) { return Json(a.shared<RecordShared>().play); })
-        .class_field("starttime", [](App& a) { return json_float(a.shared<RecordShared>().starttime); })
-        .class_field("i", [](App& a) { return Json(a.shared<RecordShared>().i); });
+        .class_field("kitList", &RecordShared::kitList, &take_json)
+        .class_field("record", &RecordShared::record)
+        .class_field("play", &RecordShared::play)
+        .class_field("starttime", &RecordShared::starttime)
+        .class_field("i", &RecordShared::i);
 }
 
 }  // namespace lk

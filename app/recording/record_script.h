@@ -1,7 +1,7 @@
 #pragma once
 // The take recorder: a record button that captures key presses with the time between them,
 // and a play button that sounds them again with the same timing.
-#include "app/recording/record_state.h"
+#include "app/playing/record_state.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/widgets.h"
 
@@ -13,8 +13,6 @@ public:
     Picture recordPlaySprite, recordPauseSprite, playSprite, pauseSprite;
     Ref<SceneObject> recordButton, playButton;
     Color recordPlayColor, recordPauseColor, playColor, pauseColor;
-
-    RecordShared& shared() { return app().shared<RecordShared>(); }
 
     void start() override;
     void end() override;

@@ -1,6 +1,7 @@
 #include "app/shell/shell.h"
 
 #include "app/config/settings.h"
+#include "platform/scene/type_builder.h"
 
 namespace lk {
 
@@ -80,6 +81,17 @@ void register_shell_types(Registry& r)
     r.add<levelchanger>(&levelchanger::describe);
     r.add<Game>(&Game::describe);
     r.add<UIEvents>(&UIEvents::describe);
+}
+
+Theme app_theme()
+{
+    Theme t;
+    t.glow = {1, 0.8f, 0.1f, 1};  // warm gold around the next key of a lesson
+    t.slider_fill = {0.36f, 0.62f, 0.95f, 1};
+    t.slider_knob = {1, 1, 1, 1};
+    t.slider_ring = {0.25f, 0.45f, 0.8f, 1};
+    t.dropdown_text = {0.2f, 0.2f, 0.3f, 1};
+    return t;
 }
 
 }  // namespace lk

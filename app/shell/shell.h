@@ -5,6 +5,7 @@
 
 #include "platform/fx/effects.h"
 #include "platform/scene/registry.h"
+#include "platform/ui/theme.h"
 #include "platform/ui/widgets.h"
 
 namespace lk {
@@ -59,5 +60,9 @@ public:
 };
 
 void register_shell_types(Registry& registry);
+
+// The product's colours for what the engine draws itself (the lesson's glow, sliders, the
+// dropdown's text); the app gives it to the App as a service (App::provide<Theme>).
+Theme app_theme();
 
 }  // namespace lk

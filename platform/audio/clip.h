@@ -30,7 +30,7 @@ using ClipPtr = std::shared_ptr<const Clip>;
 // Reads a clip file into PCM; throws LoadError naming the file on any fault.
 using ClipDecoder = std::function<Clip(const std::string& path)>;
 
-// Loads clips by asset name ("instruments/piano/C3.ogg") relative to the assets folder, once each.
+// Loads clips by asset name ("sounds/bell.ogg") relative to the assets folder, once each.
 class ClipLibrary {
 public:
     explicit ClipLibrary(std::string assets_dir);

@@ -5,11 +5,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
 
+#include "platform/scene/json.h"
 #include "platform/ui/widgets.h"
 
 namespace lk {
@@ -166,12 +168,6 @@ Json parse_expected(const std::string& text)
     }
 }
 
-void need(const std::vector<std::string>& w, size_t n, const char* usage)
-{
-    if (w.size() != n)
-        throw CommandError(std::string("usage: ") + usage);
-}
-
 }  // namespace
 
 bool json_matches(const Json& expected, const Json& actual)
@@ -214,7 +210,7 @@ void Driver::scene_loaded(std::string_view name) { emit("scene", name); }
 void Driver::open_url(std::string_view address) { emit("url", address); }
 void Driver::quit() { *out_ << "quit\n"; }
 void Driver::ad(std::string_view line) { emit("ad", line); }
-void Driver::diagnostic(std::string_view line) { *diag_ << "littlekeys: " << line << '\n' << std::flush; }
+void Driver::diagnostic(std::string_view line) { *diag_ << diagnostic_prefix_ << line << '\n' << std::flush; }
 
 int Driver::run(std::istream& script)
 {
@@ -339,181 +335,255 @@ Json Driver::read_property(const std::string& target_spec, const std::string& pr
     return f->read(*c);
 }
 
+// The commands: what a line may say, its usage errors and --help all come from here.
+const std::vector<Driver::Command>& Driver::commands()
+{
+    constexpr size_t kAny = SIZE_MAX;
+    static const std::vector<Command> table = {
+        {"frames", "frames N", "run N frames (up to 10^9)", 2, 2, &Driver::frames},
+        {"wait", "wait SECONDS", "run the frames whose time comes within SECONDS", 2, 2, &Driver::wait},
+        {"tap", "tap TARGET", "a finger lands on TARGET: pointer-enter, then its button's click", 2, 2, &Driver::tap},
+        {"slide", "slide TARGET TARGET...", "one finger lands on the first and slides onto each next", 3, kAny,
+         &Driver::slide},
+        {"click", "click TARGET", "the button's click only", 2, 2, &Driver::click},
+        {"select", "select TARGET INDEX", "the user picks a dropdown option", 3, 3, &Driver::select},
+        {"set", "set TARGET VALUE", "the user moves a slider", 3, 3, &Driver::set},
+        {"key", "key back", "the device's back key goes down", 2, 2, &Driver::key},
+        {"call", "call TARGET OPERATION [ARG]", "invoke a bound operation (Op or Class.Op) as a binding would", 3,
+         kAny, &Driver::call},
+        {"load", "load NAME|INDEX", "request a scene load (an index of the build order)", 2, 2, &Driver::load},
+        {"get", "get TARGET PROPERTY", "print value JSON", 3, 3, &Driver::get},
+        {"expect", "expect TARGET PROPERTY JSON", "print fail ... on a mismatch", 4, kAny, &Driver::expect},
+        {"shot", "shot FILE.png [WIDTH HEIGHT]", "paint the current frame into a PNG file (default 1280 x 720)", 2, 4,
+         &Driver::shot_command},
+    };
+    return table;
+}
+
+std::string Driver::command_help()
+{
+    size_t width = 0;
+    for (const Command& c : commands())
+        width = std::max(width, std::string_view(c.usage).size());
+    std::string out = "Driver commands, one a line (see README.md):\n";
+    for (const Command& c : commands())
+        out += "  " + std::string(c.usage) + std::string(width + 2 - std::string_view(c.usage).size(), ' ') + c.effect +
+               "\n";
+    return out;
+}
+
+void Driver::usage_error(const Command& c)
+{
+    throw CommandError(std::string("usage: ") + c.usage);
+}
+
 void Driver::command(const std::vector<std::string>& w, const std::string& after3)
 {
-    const std::string& cmd = w[0];
-    if (cmd == "frames") {
-        need(w, 2, "frames N");
-        frames_->run_frames(static_cast<uint64_t>(parse_int(w[1], "a frame count", 0, kMaxFrames)));
-    } else if (cmd == "wait") {
-        need(w, 2, "wait SECONDS");
-        // The frames whose time has come by then (a hair under a whole frame counts as one).
-        const double fps = frames_->fps();
-        const double s = parse_number(w[1], "seconds", 0, static_cast<double>(kMaxFrames) / fps);
-        const double n = std::ceil(s * fps - 1e-6);
-        frames_->run_frames(n > 0 ? static_cast<uint64_t>(std::min(n, static_cast<double>(kMaxFrames))) : 0);
-    } else if (cmd == "tap") {
-        need(w, 2, "tap TARGET");
-        SceneObject& o = target(w[1]);
-        if (app_->touch_overlay())
-            return;
-        Weak<SceneObject> alive(&o);
-        app_->pointer_enter(o);
-        if (SceneObject* still = alive.get())
-            if (auto* b = still->get<Button>())
-                b->click();
-    } else if (cmd == "slide") {
-        if (w.size() < 3)
-            throw CommandError("usage: slide TARGET TARGET...");
-        std::vector<Weak<SceneObject>> path;
-        for (size_t i = 1; i < w.size(); ++i)
-            path.emplace_back(&target(w[i]));
-        if (app_->touch_overlay())
-            return;
-        for (auto& o : path)
-            if (SceneObject* x = o.get())
-                app_->pointer_enter(*x);
-    } else if (cmd == "click") {
-        need(w, 2, "click TARGET");
-        SceneObject& o = target(w[1]);
-        auto* b = o.get<Button>();
-        if (!b)
-            throw CommandError("object " + o.path() + " has no Button");
-        app_->start_pending();
-        b->click();
-    } else if (cmd == "select") {
-        need(w, 3, "select TARGET INDEX");
-        SceneObject& o = target(w[1]);
-        auto* d = o.get<Dropdown>();
-        if (!d)
-            throw CommandError("object " + o.path() + " has no Dropdown");
-        if (d->options.empty())
-            throw CommandError("the dropdown " + o.path() + " has no options");
-        const long long i =
-            parse_int(w[2], "an option index", 0, static_cast<long long>(d->options.size()) - 1);
-        if (!d->enabled() || !o.active_in_hierarchy())
-            throw CommandError("the dropdown " + o.path() + " is not enabled");
-        app_->start_pending();
-        d->set_selected(static_cast<int32_t>(i));
-    } else if (cmd == "set") {
-        need(w, 3, "set TARGET VALUE");
-        SceneObject& o = target(w[1]);
-        auto* s = o.get<Slider>();
-        if (!s)
-            throw CommandError("object " + o.path() + " has no Slider");
-        if (!s->enabled() || !o.active_in_hierarchy())
-            throw CommandError("the slider " + o.path() + " is not enabled");
-        // A finger cannot move a slider past its ends, so a value past them is a mistake.
-        const double lo = std::min(s->min, s->max), hi = std::max(s->min, s->max);
-        const double v = parse_number(w[2], "a value of the slider " + o.path(), lo, hi);
-        app_->start_pending();
-        s->set_value(static_cast<float>(v));
-    } else if (cmd == "key") {
-        need(w, 2, "key back");
-        if (w[1] != "back")
-            throw CommandError("unknown key '" + w[1] + "' (known: back)");
-        app_->input().press(Key::back);
-    } else if (cmd == "call") {
-        if (w.size() < 3)
-            throw CommandError("usage: call TARGET OPERATION [ARG]");
-        SceneObject& o = target(w[1]);
-        std::string type_name, op_name = w[2];
-        if (const size_t dot = op_name.find('.'); dot != std::string::npos) {
-            type_name = op_name.substr(0, dot);
-            op_name = op_name.substr(dot + 1);
+    for (const Command& c : commands()) {
+        if (w[0] != c.name)
+            continue;
+        if (w.size() < c.min_words || w.size() > c.max_words)
+            usage_error(c);
+        (this->*c.run)(Words{w, after3});
+        return;
+    }
+    throw CommandError("unknown command '" + w[0] + "'");
+}
+
+void Driver::frames(const Words& c)
+{
+    frames_->run_frames(static_cast<uint64_t>(parse_int(c.w[1], "a frame count", 0, kMaxFrames)));
+}
+
+void Driver::wait(const Words& c)
+{
+    // The frames whose time has come by then (a hair under a whole frame counts as one).
+    const double fps = frames_->fps();
+    const double s = parse_number(c.w[1], "seconds", 0, static_cast<double>(kMaxFrames) / fps);
+    const double n = std::ceil(s * fps - 1e-6);
+    frames_->run_frames(n > 0 ? static_cast<uint64_t>(std::min(n, static_cast<double>(kMaxFrames))) : 0);
+}
+
+void Driver::tap(const Words& c)
+{
+    SceneObject& o = target(c.w[1]);
+    if (app_->touch_overlay())
+        return;
+    Weak<SceneObject> alive(&o);
+    app_->pointer_enter(o);
+    if (SceneObject* still = alive.get())
+        if (auto* b = still->get<Button>())
+            b->click();
+}
+
+void Driver::slide(const Words& c)
+{
+    std::vector<Weak<SceneObject>> path;
+    for (size_t i = 1; i < c.w.size(); ++i)
+        path.emplace_back(&target(c.w[i]));
+    if (app_->touch_overlay())
+        return;
+    for (auto& o : path)
+        if (SceneObject* x = o.get())
+            app_->pointer_enter(*x);
+}
+
+void Driver::click(const Words& c)
+{
+    SceneObject& o = target(c.w[1]);
+    auto* b = o.get<Button>();
+    if (!b)
+        throw CommandError("object " + o.path() + " has no Button");
+    app_->start_pending();
+    b->click();
+}
+
+void Driver::select(const Words& c)
+{
+    SceneObject& o = target(c.w[1]);
+    auto* d = o.get<Dropdown>();
+    if (!d)
+        throw CommandError("object " + o.path() + " has no Dropdown");
+    if (d->options.empty())
+        throw CommandError("the dropdown " + o.path() + " has no options");
+    const long long i = parse_int(c.w[2], "an option index", 0, static_cast<long long>(d->options.size()) - 1);
+    if (!d->enabled() || !o.active_in_hierarchy())
+        throw CommandError("the dropdown " + o.path() + " is not enabled");
+    app_->start_pending();
+    d->set_selected(static_cast<int32_t>(i));
+}
+
+void Driver::set(const Words& c)
+{
+    SceneObject& o = target(c.w[1]);
+    auto* s = o.get<Slider>();
+    if (!s)
+        throw CommandError("object " + o.path() + " has no Slider");
+    if (!s->enabled() || !o.active_in_hierarchy())
+        throw CommandError("the slider " + o.path() + " is not enabled");
+    // A finger cannot move a slider past its ends, so a value past them is a mistake.
+    const double lo = std::min(s->min, s->max), hi = std::max(s->min, s->max);
+    const double v = parse_number(c.w[2], "a value of the slider " + o.path(), lo, hi);
+    app_->start_pending();
+    s->set_value(static_cast<float>(v));
+}
+
+void Driver::key(const Words& c)
+{
+    if (c.w[1] != "back")
+        throw CommandError("unknown key '" + c.w[1] + "' (known: back)");
+    app_->input().press(Key::back);
+}
+
+void Driver::call(const Words& c)
+{
+    const std::vector<std::string>& w = c.w;
+    SceneObject& o = target(w[1]);
+    std::string type_name, op_name = w[2];
+    if (const size_t dot = op_name.find('.'); dot != std::string::npos) {
+        type_name = op_name.substr(0, dot);
+        op_name = op_name.substr(dot + 1);
+    }
+    Component* comp = nullptr;
+    const OperationInfo* op = nullptr;
+    for (const auto& k : o.components()) {
+        const TypeInfo* t = registry_->type(k->kind());
+        if (!t || (!type_name.empty() && t->name != type_name))
+            continue;
+        if ((op = t->operation(op_name))) {
+            comp = k.get();
+            break;
         }
-        Component* comp = nullptr;
-        const OperationInfo* op = nullptr;
-        for (const auto& c : o.components()) {
-            const TypeInfo* t = registry_->type(c->kind());
-            if (!t || (!type_name.empty() && t->name != type_name))
-                continue;
-            if ((op = t->operation(op_name))) {
-                comp = c.get();
-                break;
-            }
-        }
-        if (!op)
-            throw CommandError("object " + o.path() + " has no operation '" + w[2] + "'");
-        ArgValue arg;
-        const std::string& text = after3;
-        if (op->arg == ArgKind::none) {
-            if (w.size() > 3)
-                throw CommandError(w[2] + " takes no argument");
-        } else if (op->arg == ArgKind::string) {
-            arg = w.size() > 3 && w.size() == 4 ? w[3] : text;
-        } else {
-            if (w.size() != 4)
-                throw CommandError(w[2] + std::string(" takes ") + arg_kind_name(op->arg));
-            // What the operation takes, as a binding in a scene file may pass it, and never
-            // more than its type holds.
-            const double lo = op->range ? op->range->min : -HUGE_VAL, hi = op->range ? op->range->max : HUGE_VAL;
-            if (op->arg == ArgKind::int32) {
-                arg = static_cast<int32_t>(parse_int(w[3], "an argument of " + w[2],
-                                                     static_cast<long long>(std::max<double>(INT32_MIN, std::ceil(lo))),
-                                                     static_cast<long long>(std::min<double>(INT32_MAX, std::floor(hi)))));
-            } else if (op->arg == ArgKind::float32) {
-                arg = static_cast<float>(
-                    parse_number(w[3], "an argument of " + w[2], std::max<double>(-FLT_MAX, lo), std::min<double>(FLT_MAX, hi)));
-            } else if (w[3] == "true" || w[3] == "false") {
-                arg = w[3] == "true";
-            } else {
-                throw CommandError("expected true or false");
-            }
-        }
-        app_->start_pending();
-        app_->guard(w[2] + " on " + o.path(), [&] { op->invoke(*comp, arg); });
-    } else if (cmd == "load") {
-        need(w, 2, "load NAME|INDEX");
-        if (whole_syntax(w[1])) {
-            const auto count = static_cast<long long>(app_->scenes().scene_count());
-            if (count == 0)
-                throw CommandError("the build order is empty");
-            const long long i = parse_int(w[1], "a build index", 0, std::min<long long>(count - 1, INT32_MAX));
-            if (!app_->request_load(static_cast<int32_t>(i)))
-                throw CommandError("no scene " + w[1] + " in the build order");
-        } else if (!app_->request_load(w[1])) {
-            throw CommandError("no scene " + w[1] + " in the build order");
-        }
-    } else if (cmd == "shot") {
-        if (w.size() != 2 && w.size() != 4)
-            throw CommandError("usage: shot FILE.png [WIDTH HEIGHT]");
-        // Big enough for any screen, small enough that a typo does not ask for gigabytes.
-        auto side = [](const std::string& text, const char* what) {
-            if (!whole_syntax(text))
-                throw CommandError(std::string("expected ") + what + ", got '" + text + "'");
-            try {
-                return parse_int(text, what, 1, 8192);
-            } catch (const CommandError&) {
-                throw CommandError("expected a size from 1x1 to 8192x8192 pixels");
-            }
-        };
-        long long width = 1280, height = 720;
-        if (w.size() == 4) {
-            width = side(w[2], "a width in pixels");
-            height = side(w[3], "a height in pixels");
-        }
-        if (!shot)
-            throw CommandError("shot: this program cannot paint");
-        if (!app_->scene())
-            throw CommandError("no scene is loaded");
-        const std::string problem = shot(w[1], static_cast<int>(width), static_cast<int>(height));
-        if (!problem.empty())
-            throw CommandError(problem);
-    } else if (cmd == "get") {
-        need(w, 3, "get TARGET PROPERTY");
-        emit("value", show(read_property(w[1], w[2])));
-    } else if (cmd == "expect") {
-        if (w.size() < 4)
-            throw CommandError("usage: expect TARGET PROPERTY JSON");
-        const Json expected = parse_expected(after3);
-        const Json actual = read_property(w[1], w[2]);
-        if (!json_matches(expected, actual)) {
-            failed_ = true;
-            emit("fail", w[1] + " " + w[2] + ": expected " + show(expected) + ", got " + show(actual));
-        }
+    }
+    if (!op)
+        throw CommandError("object " + o.path() + " has no operation '" + w[2] + "'");
+    ArgValue arg;
+    if (op->arg == ArgKind::none) {
+        if (w.size() > 3)
+            throw CommandError(w[2] + " takes no argument");
+    } else if (op->arg == ArgKind::string) {
+        arg = w.size() == 4 ? w[3] : c.after3;
     } else {
-        throw CommandError("unknown command '" + cmd + "'");
+        if (w.size() != 4)
+            throw CommandError(w[2] + std::string(" takes ") + arg_kind_name(op->arg));
+        // What the operation takes, as a binding in a scene file may pass it, and never
+        // more than its type holds.
+        const double lo = op->range ? op->range->min : -HUGE_VAL, hi = op->range ? op->range->max : HUGE_VAL;
+        if (op->arg == ArgKind::int32) {
+            arg = static_cast<int32_t>(parse_int(w[3], "an argument of " + w[2],
+                                                 static_cast<long long>(std::max<double>(INT32_MIN, std::ceil(lo))),
+                                                 static_cast<long long>(std::min<double>(INT32_MAX, std::floor(hi)))));
+        } else if (op->arg == ArgKind::float32) {
+            arg = static_cast<float>(
+                parse_number(w[3], "an argument of " + w[2], std::max<double>(-FLT_MAX, lo), std::min<double>(FLT_MAX, hi)));
+        } else if (w[3] == "true" || w[3] == "false") {
+            arg = w[3] == "true";
+        } else {
+            throw CommandError("expected true or false");
+        }
+    }
+    app_->start_pending();
+    app_->guard(w[2] + " on " + o.path(), [&] { op->invoke(*comp, arg); });
+}
+
+void Driver::load(const Words& c)
+{
+    const std::string& name = c.w[1];
+    if (whole_syntax(name)) {
+        const auto count = static_cast<long long>(app_->scenes().scene_count());
+        if (count == 0)
+            throw CommandError("the build order is empty");
+        const long long i = parse_int(name, "a build index", 0, std::min<long long>(count - 1, INT32_MAX));
+        if (!app_->request_load(static_cast<int32_t>(i)))
+            throw CommandError("no scene " + name + " in the build order");
+    } else if (!app_->request_load(name)) {
+        throw CommandError("no scene " + name + " in the build order");
+    }
+}
+
+void Driver::shot_command(const Words& c)
+{
+    const std::vector<std::string>& w = c.w;
+    if (w.size() == 3)  // a width without its height
+        for (const Command& shot_entry : commands())
+            if (shot_entry.run == &Driver::shot_command)
+                usage_error(shot_entry);
+    // Big enough for any screen, small enough that a typo does not ask for gigabytes.
+    auto side = [](const std::string& text, const char* what) {
+        if (!whole_syntax(text))
+            throw CommandError(std::string("expected ") + what + ", got '" + text + "'");
+        try {
+            return parse_int(text, what, 1, 8192);
+        } catch (const CommandError&) {
+            throw CommandError("expected a size from 1x1 to 8192x8192 pixels");
+        }
+    };
+    long long width = 1280, height = 720;
+    if (w.size() == 4) {
+        width = side(w[2], "a width in pixels");
+        height = side(w[3], "a height in pixels");
+    }
+    if (!shot)
+        throw CommandError("shot: this program cannot paint");
+    if (!app_->scene())
+        throw CommandError("no scene is loaded");
+    const std::string problem = shot(w[1], static_cast<int>(width), static_cast<int>(height));
+    if (!problem.empty())
+        throw CommandError(problem);
+}
+
+void Driver::get(const Words& c)
+{
+    emit("value", show(read_property(c.w[1], c.w[2])));
+}
+
+void Driver::expect(const Words& c)
+{
+    const Json expected = parse_expected(c.after3);
+    const Json actual = read_property(c.w[1], c.w[2]);
+    if (!json_matches(expected, actual)) {
+        failed_ = true;
+        emit("fail", c.w[1] + " " + c.w[2] + ": expected " + show(expected) + ", got " + show(actual));
     }
 }
 

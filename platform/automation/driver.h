@@ -37,6 +37,14 @@ public:
     bool execute(const std::string& line);
     bool failed() const { return failed_; }
 
+    // The commands with their usage and effect, one a line, from the table the driver runs:
+    // for a program's --help.
+    static std::string command_help();
+
+    // Engine diagnostics go to the diagnostics stream after this prefix (the program's name
+    // and ": ", as the entry point that owns the driver wants them).
+    void set_diagnostic_prefix(std::string prefix) { diagnostic_prefix_ = std::move(prefix); }
+
     // The `shot` command: paints the current frame at width x height into a PNG file and
     // returns what went wrong, or "". Set by whoever owns a painter, so the driver paints nothing.
     std::function<std::string(const std::string& path, int width, int height)> shot;
@@ -54,7 +62,35 @@ private:
         SceneObject* object = nullptr;
         Component* component = nullptr;  // for @Class.field naming a component
     };
+    // One command line: its words, and the text after the third word (for free text).
+    struct Words {
+        const std::vector<std::string>& w;
+        const std::string& after3;
+    };
+    struct Command {
+        const char* name;
+        const char* usage;   // also the message of a usage error: "usage: frames N"
+        const char* effect;  // for command_help()
+        size_t min_words, max_words;  // the name included
+        void (Driver::*run)(const Words&);
+    };
+    static const std::vector<Command>& commands();
+    [[noreturn]] static void usage_error(const Command& c);
+
     void command(const std::vector<std::string>& words, const std::string& rest_after_3);
+    void frames(const Words& c);
+    void wait(const Words& c);
+    void tap(const Words& c);
+    void slide(const Words& c);
+    void click(const Words& c);
+    void select(const Words& c);
+    void set(const Words& c);
+    void key(const Words& c);
+    void call(const Words& c);
+    void load(const Words& c);
+    void shot_command(const Words& c);
+    void get(const Words& c);
+    void expect(const Words& c);
     SceneObject& target(const std::string& spec);
     Json read_property(const std::string& target_spec, const std::string& property);
     void emit(const std::string& tag, std::string_view text);
@@ -62,6 +98,7 @@ private:
     const Registry* registry_;
     std::ostream* out_;
     std::ostream* diag_;
+    std::string diagnostic_prefix_;
     App* app_ = nullptr;
     FrameRunner* frames_ = nullptr;
     bool failed_ = false;

@@ -177,6 +177,17 @@ public:
         auto it = services_.find(std::type_index(typeid(T)));
         return it == services_.end() ? nullptr : static_cast<T*>(it->second);
     }
+    // The service; a SceneError when none was provided, naming T by its kService if it has one.
+    template <class T>
+    T& require_service() const
+    {
+        if (T* s = service<T>())
+            return *s;
+        if constexpr (requires { T::kService; })
+            throw SceneError("no " + std::string(T::kService));
+        else
+            throw SceneError("a required service was not provided");
+    }
 
 private:
     struct Scheduled {

@@ -11,7 +11,7 @@ namespace lk {
 
 class App;
 
-// "Pad.update on Keyboard/C3": how diagnostics name a hook call.
+// "Button.update on Menu/Start": how diagnostics name a hook call.
 std::string hook_label(const Component& c, const char* hook);
 
 // One loaded scene: a forest of root objects. Loading another scene replaces it whole.
@@ -30,6 +30,24 @@ public:
     SceneObject* find(std::string_view name) const;
     // "A/B/C" from the roots; at each level the first child of that name.
     SceneObject* find_path(std::string_view path) const;
+
+    // The first component of kind T on the object of that name (found as find does), or
+    // null: for objects a scene may leave out.
+    template <class T>
+    T* find(std::string_view name) const
+    {
+        SceneObject* o = find(name);
+        return o ? o->get<T>() : nullptr;
+    }
+    // The same for objects an operation needs: a SceneError naming what is missing.
+    template <class T>
+    T& require(std::string_view name) const
+    {
+        SceneObject* o = find(name);
+        if (!o)
+            throw SceneError("no object named " + std::string(name));
+        return o->require<T>();
+    }
 
     // Visits every object, parents before children, in child order.
     void for_each_object(const std::function<void(SceneObject&)>& visit) const;

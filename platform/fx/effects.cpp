@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/core/scene.h"
 #include "platform/ui/widgets.h"
@@ -145,7 +146,7 @@ void ParticleEffect::emit()
     for (int i = 0; i < burst && particles_.size() < kMaxParticles; ++i) {
         // A small fixed-seed generator: the same touch gives the same picture in tests.
         seed_ = seed_ * 1664525u + 1013904223u;
-        const float angle = static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24) * 6.2831853f;
+        const float angle = static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24) * 2 * std::numbers::pi_v<float>;
         seed_ = seed_ * 1664525u + 1013904223u;
         const float s = speed * (0.5f + 0.5f * static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24));
         Particle p;
@@ -167,6 +168,19 @@ void ParticleEffect::tick(double dt)
         p.color.a = color.a * std::max(0.0f, 1.0f - p.age / p.life);
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
+}
+
+void ParticleEffect::draw(const PixelRect& area, float screen_h, DrawList& out) const
+{
+    const float d = size * screen_h;
+    for (const Particle& p : particles_) {
+        DrawCmd c;
+        c.kind = DrawCmd::Kind::particle;
+        c.rect = {area.x + area.w / 2 + p.x * screen_h - d / 2, area.y + area.h / 2 + p.y * screen_h - d / 2, d, d};
+        c.color = p.color;
+        c.corner = d / 2;
+        out.cmds.push_back(std::move(c));
+    }
 }
 
 }  // namespace lk

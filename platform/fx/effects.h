@@ -8,6 +8,7 @@
 #include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/types.h"
+#include "platform/ui/draw_list.h"
 
 namespace lk {
 
@@ -91,11 +92,13 @@ struct Particle {
     Color color;
 };
 
-class ParticleEffect final : public Component {
+class ParticleEffect final : public Component, public Drawable {
 public:
     LK_KIND(ParticleEffect)
     TickPhase tick_phase() const override { return TickPhase::animation; }
     void tick(double dt) override;
+    // Each particle a round dot about the centre of its object's rectangle.
+    void draw(const PixelRect& area, float screen_h, DrawList& out) const override;
 
     // A burst's largest size, and how many particles one effect keeps alive at most, so
     // that taps in quick succession cannot grow the list without bound.

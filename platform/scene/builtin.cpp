@@ -1,7 +1,8 @@
 // Fields and operations of the engine's own component kinds.
 #include "platform/audio/audio_player.h"
 #include "platform/fx/effects.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/json.h"
+#include "platform/scene/type_builder.h"
 #include "platform/ui/widgets.h"
 
 namespace lk {
@@ -19,7 +20,7 @@ struct Codec<FillMethod> {
             }
         throw FieldError(std::string("expected ") + expected);
     }
-    static Json save(FillMethod v) { return names[static_cast<int>(v)]; }
+    static void save(FillMethod v, Json& out) { out = names[static_cast<int>(v)]; }
 };
 
 template <>
@@ -38,8 +39,9 @@ struct Codec<Track> {
                 // Alpha and fill take 0..1; scale and offsets stay within a thousand times the parent.
                 try {
                     RangedCodec<float>::load(key == "from" ? t.from : t.to, value, Range{-1000, 1000});
-                } catch (const FieldError& e) {
-                    throw FieldError("." + key + ": " + e.what());
+                } catch (FieldError& e) {
+                    e.at_key(key);
+                    throw;
                 }
             }
             else if (key == "property") {
@@ -50,12 +52,15 @@ struct Codec<Track> {
                         found = true;
                     }
                 if (!found)
-                    throw FieldError(".property: expected one of Image.alpha, Image.fill, scale, offset_x, offset_y");
+                    throw FieldError("expected one of Image.alpha, Image.fill, scale, offset_x, offset_y").at_key(key);
             } else
-                throw FieldError("." + key + ": unknown key (expected target, property, from, to)");
+                throw FieldError("unknown key (expected target, property, from, to)").at_key(key);
         }
     }
-    static Json save(const Track& t) { return {{"target", t.target}, {"property", names[static_cast<int>(t.property)]}}; }
+    static void save(const Track& t, Json& out)
+    {
+        out = {{"target", t.target}, {"property", names[static_cast<int>(t.property)]}};
+    }
 };
 
 template <>
@@ -67,7 +72,7 @@ struct Codec<AnimationClip> {
         if (!j.is_object())
             throw FieldError(std::string("expected ") + expected);
         if (!j.contains("name"))
-            throw FieldError(".name: missing (expected a string)");
+            throw FieldError("missing (expected a string)").at_key("name");
         for (const auto& [key, value] : j.items()) {
             try {
                 if (key == "name")
@@ -84,13 +89,13 @@ struct Codec<AnimationClip> {
                     Codec<Event<>>::load(c.on_end, value, ctx);
                 else
                     throw FieldError("unknown key (expected name, trigger, length, loop, tracks, on_end)");
-            } catch (const FieldError& e) {
-                const std::string msg = e.what();
-                throw FieldError("." + key + (msg.starts_with(".") || msg.starts_with("[") ? "" : ": ") + msg);
+            } catch (FieldError& e) {
+                e.at_key(key);
+                throw;
             }
         }
     }
-    static Json save(const AnimationClip& c) { return c.name; }
+    static void save(const AnimationClip& c, Json& out) { out = c.name; }
 };
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/scene/codec.h"
 #include "platform/scene/json_file.h"
 
 namespace lk {
@@ -82,14 +83,7 @@ public:
                 try {
                     f->load(*p.component, value, ctx_);
                 } catch (const FieldError& e) {
-                    const std::string msg = e.what();
-                    const bool nested = msg.starts_with(".") || msg.starts_with("[");
-                    if (nested) {
-                        const size_t colon = msg.find(": ");
-                        fail(obj.path(), kind + "." + key + msg.substr(0, colon),
-                             colon == std::string::npos ? "invalid" : msg.substr(colon + 2));
-                    }
-                    fail(obj.path(), kind + "." + key, msg);
+                    fail(obj.path(), kind + "." + key + e.place(), e.reason());
                 }
             }
             for (const FieldInfo& f : p.type->fields)

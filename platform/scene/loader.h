@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/app.h"
+#include "platform/scene/json.h"
 #include "platform/scene/registry.h"
 
 namespace lk {

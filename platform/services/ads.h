@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/app.h"
@@ -54,6 +55,7 @@ private:
 
 class AdsService {
 public:
+    static constexpr std::string_view kService = "advertising service";  // as App::require_service names it
     static constexpr double kLoadSeconds = 1.0;
 
     explicit AdsService(App& app) : app_(&app) {}
@@ -66,6 +68,10 @@ public:
     const BannerAd* banner() const { return banner_.get(); }
     // The interstitial on screen, if any.
     const InterstitialAd* showing() const { return showing_.get(); }
+    // The object whose rectangle the banner fills, given by the app; the banner runs along
+    // the bottom of the screen while there is none (or once it has ended with its scene).
+    void set_banner_area(SceneObject* area) { banner_area_ = area; }
+    const SceneObject* banner_area() const { return banner_area_.get(); }
     void close_interstitial();
 
 private:
@@ -79,6 +85,7 @@ private:
     bool initialized_ = false;
     std::unique_ptr<BannerAd> banner_;
     std::shared_ptr<InterstitialAd> showing_;
+    Weak<SceneObject> banner_area_;
     int next_id_ = 1;
 };
 

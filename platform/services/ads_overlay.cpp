@@ -4,11 +4,11 @@
 
 namespace lk {
 
-void add_ads_overlay(const AdsService& ads, const Scene* scene, DrawList& list)
+void add_ads_overlay(const AdsService& ads, DrawList& list)
 {
     const float w = static_cast<float>(list.width), h = static_cast<float>(list.height);
     if (const BannerAd* banner = ads.banner(); banner && banner->loaded()) {
-        const SceneObject* panel = scene ? scene->find("AdsPanel") : nullptr;
+        const SceneObject* panel = ads.banner_area();
         const PixelRect area = panel ? screen_rect(*panel, w, h) : PixelRect{0, h * 0.9f, w, h * 0.1f};
         DrawCmd pill;
         pill.rect.h = area.h * 0.6f;

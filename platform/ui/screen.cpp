@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/fx/effects.h"
-
 namespace lk {
 
 namespace {
@@ -27,28 +25,17 @@ PixelRect child_rect(const PixelRect& parent, const SceneObject& o)
 
 Color times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-bool sibling_not_pressable(const SceneObject& o)
-{
-    if (!o.parent())
-        return false;
-    for (const auto& sib : o.parent()->children())
-        if (const Button* b = sib->get<Button>(); b && !b->pressable)
-            return true;
-    return false;
-}
-
-void draw(const SceneObject& o, const PixelRect& parent, float screen_h, DrawList& out)
+void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const Theme& theme, DrawList& out)
 {
     if (!o.active_self())
         return;
     const PixelRect r = child_rect(parent, o);
     if (const Image* img = o.get<Image>(); img && img->enabled()) {
-        if (const Button* b = o.get<Button>(); b && b->pressable && b->enabled() && sibling_not_pressable(o)) {
-            // Among buttons of which some cannot be pressed (a lesson), the ones that can glow.
+        if (const Button* b = o.get<Button>(); b && b->glow && b->pressable && b->enabled()) {
             DrawCmd glow;
             const float g = std::min(r.w, r.h) * 0.1f;
             glow.rect = {r.x - g, r.y - g, r.w + 2 * g, r.h + 2 * g};
-            glow.color = {1, 0.8f, 0.1f, 1};
+            glow.color = theme.glow;
             glow.corner = img->corner * std::min(r.w, r.h) + g;
             out.cmds.push_back(std::move(glow));
         }
@@ -76,17 +63,17 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, DrawLis
         const float u = std::clamp((s->value() - s->min) / (s->max - s->min), 0.0f, 1.0f);
         DrawCmd fill;
         fill.rect = {r.x, r.y, r.w * u, r.h};
-        fill.color = {0.36f, 0.62f, 0.95f, 1};
+        fill.color = theme.slider_fill;
         fill.corner = r.h / 2;
         DrawCmd knob;
         const float d = r.h * 1.5f;
         knob.rect = {r.x + r.w * u - d / 2, r.y + r.h / 2 - d / 2, d, d};
-        knob.color = {1, 1, 1, 1};
+        knob.color = theme.slider_knob;
         knob.corner = d / 2;
         DrawCmd ring = knob;
         ring.rect = {knob.rect.x - d * 0.08f, knob.rect.y - d * 0.08f, d * 1.16f, d * 1.16f};
         ring.corner = ring.rect.w / 2;
-        ring.color = {0.25f, 0.45f, 0.8f, 1};
+        ring.color = theme.slider_ring;
         out.cmds.push_back(fill);
         out.cmds.push_back(ring);
         out.cmds.push_back(knob);
@@ -96,7 +83,7 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, DrawLis
         DrawCmd c;
         c.kind = DrawCmd::Kind::text;
         c.rect = {r.x + r.w * 0.06f, r.y, r.w * 0.88f, r.h};
-        c.color = {0.2f, 0.2f, 0.3f, 1};
+        c.color = theme.dropdown_text;
         c.text = d->options[static_cast<size_t>(d->selected())];
         c.text_px = r.h * 0.36f;
         out.cmds.push_back(std::move(c));
@@ -111,18 +98,10 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, DrawLis
         out.cmds.push_back(std::move(c));
     }
     for (const auto& comp : o.components())
-        if (const auto* fx = dynamic_cast<const ParticleEffect*>(comp.get()); fx && fx->enabled())
-            for (const Particle& p : fx->particles()) {
-                DrawCmd c;
-                c.kind = DrawCmd::Kind::particle;
-                const float size = fx->size * screen_h;
-                c.rect = {r.x + r.w / 2 + p.x * screen_h - size / 2, r.y + r.h / 2 + p.y * screen_h - size / 2, size, size};
-                c.color = p.color;
-                c.corner = size / 2;
-                out.cmds.push_back(std::move(c));
-            }
+        if (const auto* d = dynamic_cast<const Drawable*>(comp.get()); d && comp->enabled())
+            d->draw(r, screen_h, out);
     for (const auto& child : o.children())
-        draw(*child, r, screen_h, out);
+        draw(*child, r, screen_h, theme, out);
 }
 
 // How far from the screen a command's numbers may reach: far beyond any screen (16384 pixels
@@ -196,8 +175,10 @@ void build_draw_list(const Scene& scene, int width, int height, DrawList& out)
     out.height = height;
     out.cmds.clear();
     const PixelRect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    static const Theme neutral;
+    const Theme* theme = scene.app().service<Theme>();  // optional: the app's colours
     for (const auto& root : scene.roots())
-        draw(*root, screen, static_cast<float>(height), out);
+        draw(*root, screen, static_cast<float>(height), theme ? *theme : neutral, out);
     size_t kept = 0;
     for (size_t i = 0; i < out.cmds.size(); ++i)
         if (keep_bounded(out.cmds[i], screen.w, screen.h)) {

@@ -8,39 +8,19 @@
 
 #include "platform/core/app.h"
 #include "platform/core/scene.h"
+#include "platform/ui/draw_list.h"
+#include "platform/ui/theme.h"
 #include "platform/ui/widgets.h"
 
 namespace lk {
-
-struct PixelRect {
-    float x = 0, y = 0, w = 0, h = 0;
-    bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
-};
 
 // The object's rectangle in pixels: its fractions of the parent's rectangle, then its
 // animated offset (in fractions of the parent) and scale (about its centre).
 PixelRect screen_rect(const SceneObject& object, float width, float height);
 
-struct DrawCmd {
-    enum class Kind { rect, text, particle } kind = Kind::rect;
-    PixelRect rect;
-    Color color;
-    float corner = 0;  // radius in pixels
-    FillMethod fill_method = FillMethod::none;
-    float fill = 1;
-    std::string picture;  // rect: a picture drawn over the colour, by name
-    std::string text;     // text: the string, centred in rect
-    float text_px = 0;    // text: glyph height in pixels
-};
-
-struct DrawList {
-    int width = 0, height = 0;
-    std::vector<DrawCmd> cmds;
-};
-
 // Parents before children, in child order, so later commands paint over earlier ones. A
 // button's tint (pressable and enabled, or not) multiplies its image's colour here and is
-// never written into the image.
+// never written into the image. The engine's own colours come from the app's Theme service.
 void build_draw_list(const Scene& scene, int width, int height, DrawList& out);
 
 // The topmost object under a point that takes touches: an active object with an enabled

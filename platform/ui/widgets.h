@@ -45,6 +45,9 @@ public:
     // Leaves the app (a store page): clicks only after a finger has held it this long, which
     // a grown-up does on purpose and a small child rarely does by chance.
     float hold = 0;
+    // Drawn with a halo in the theme's glow colour while it can be pressed: set by code that
+    // wants a button picked out (the next step of a lesson, say).
+    bool glow = false;
     Event<> on_click;
 
     bool accepts_click() const { return pressable && enabled() && object().active_in_hierarchy(); }

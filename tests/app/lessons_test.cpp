@@ -10,67 +10,61 @@
 namespace lk::test {
 namespace {
 
-// Every figure the catalogue must meet: length and first note of each song, the two-key
-// notes (and no others), two complete rows, and the carol that stands twice.
+// Every figure the catalogue must meet (tools/songs/catalogue_figures.json, which the
+// catalogue's checker reads too): length and first note of each song, the two-key notes
+// (and no others), two complete rows, and the carol that stands twice.
 TEST(SongBookFile, MeetsEveryFigureOfTheCatalogue)
 {
     const SongBook book = SongBook::load(std::string(LK_SOURCE_DIR) + "/app/lessons/songs.json");
-    const struct {
-        int length;
-        std::vector<const char*> first;
-    } rows[64] = {
-        {30, {"C4"}}, {79, {"D4"}}, {31, {"G3"}}, {60, {"G3"}}, {61, {"E3"}}, {72, {"F3"}}, {55, {"E3"}}, {48, {"G3"}},
-        {89, {"D3_1"}}, {91, {"E3"}}, {93, {"C3_1"}}, {66, {"E3"}}, {112, {"C3_1"}}, {109, {"G3"}}, {120, {"G3"}}, {120, {"E4"}},
-        {118, {"F3_1"}}, {50, {"D3"}}, {53, {"A3"}}, {56, {"C4"}}, {56, {"C3"}}, {49, {"C3"}}, {42, {"C3"}}, {75, {"G3"}},
-        {39, {"G3"}}, {46, {"G3"}}, {50, {"D3"}}, {55, {"C4"}}, {52, {"D3"}}, {78, {"G3"}}, {48, {"G3"}}, {56, {"E3"}},
-        {65, {"E3"}}, {107, {"E4"}}, {106, {"G3"}}, {59, {"F3"}}, {117, {"C4"}}, {44, {"D4"}}, {79, {"C4"}}, {39, {"D3"}},
-        {72, {"E3"}}, {84, {"F3_1"}}, {96, {"C3_1"}}, {61, {"D3", "F3"}}, {64, {"D4"}}, {139, {"D4"}}, {33, {"C3"}}, {72, {"E3"}},
-        {32, {"G3"}}, {55, {"C3"}}, {27, {"C3"}}, {49, {"G3"}}, {68, {"D3"}}, {67, {"C3"}}, {70, {"C4"}}, {32, {"C3"}},
-        {45, {"G3"}}, {48, {"C3"}}, {44, {"F3"}}, {68, {"E3"}}, {54, {"C4"}}, {69, {"E3"}}, {58, {"G3"}}, {35, {"C3"}},
-    };
-    // Song, note number (from 1), its two keys.
-    const std::vector<std::tuple<int, int, std::vector<const char*>>> pairs = {
-        {16, 55, {"A3_1", "F3_1"}}, {16, 71, {"A3_1", "F3"}}, {16, 73, {"A3_1", "F3_1"}}, {16, 91, {"A3_1", "F3_1"}},
-        {42, 96, {"G3", "C4"}},     {43, 1, {"D3", "F3"}},    {43, 2, {"C3", "F3"}},      {43, 3, {"E3", "C3_1"}},
-        {43, 4, {"E3", "C3_1"}}};
+    std::ifstream in(std::string(LK_SOURCE_DIR) + "/tools/songs/catalogue_figures.json");
+    ASSERT_TRUE(in) << "no catalogue_figures.json";
+    const Json figures = Json::parse(in);
     auto names = [](const std::vector<uint8_t>& keys) {
         std::vector<std::string> out;
         for (uint8_t k : keys)
             out.emplace_back(kKeyNames[k]);
         return out;
     };
-    auto strings = [](const std::vector<const char*>& v) { return std::vector<std::string>(v.begin(), v.end()); };
-    ASSERT_EQ(book.songs().size(), 64u);
+    ASSERT_EQ(figures["song_count"].get<size_t>(), SongBook::kSongs);
+    ASSERT_EQ(book.songs().size(), SongBook::kSongs);
+    ASSERT_EQ(figures["songs"].size(), SongBook::kSongs);
     int two_key_notes = 0;
-    for (size_t s = 0; s < 64; ++s) {
+    for (size_t s = 0; s < SongBook::kSongs; ++s) {
         const Song& song = book.songs()[s];
-        EXPECT_EQ(static_cast<int>(song.notes.size()), rows[s].length) << "song " << s;
-        EXPECT_EQ(names(song.notes.front()), strings(rows[s].first)) << "song " << s;
+        const Json& want = figures["songs"][s];
+        EXPECT_EQ(song.notes.size(), want["notes"].get<size_t>()) << "song " << s;
+        EXPECT_EQ(names(song.notes.front()), want["first"].get<std::vector<std::string>>()) << "song " << s;
         for (size_t n = 0; n < song.notes.size(); ++n)
             if (song.notes[n].size() == 2)
                 ++two_key_notes;
     }
+    const Json& pairs = figures["two_key_notes"];
     EXPECT_EQ(two_key_notes, static_cast<int>(pairs.size()));
-    for (const auto& [s, n, keys] : pairs)
-        EXPECT_EQ(names(book.songs()[static_cast<size_t>(s)].notes[static_cast<size_t>(n - 1)]), strings(keys))
+    for (const Json& p : pairs) {
+        const auto s = p["song"].get<size_t>(), n = p["note"].get<size_t>();
+        ASSERT_LT(s, book.songs().size());
+        ASSERT_TRUE(n >= 1 && n <= book.songs()[s].notes.size()) << "song " << s << " note " << n;
+        EXPECT_EQ(names(book.songs()[s].notes[n - 1]), p["keys"].get<std::vector<std::string>>())
             << "song " << s << " note " << n;
+    }
 
-    auto row = [&](int s) {
+    auto row = [&](size_t s) {
         std::string out;
-        for (const auto& note : book.songs()[static_cast<size_t>(s)].notes)
+        for (const auto& note : book.songs()[s].notes)
             out += (out.empty() ? "" : " ") + names(note)[0];
         return out;
     };
-    EXPECT_EQ(row(22), "C3 C3 G3 G3 A3 A3 G3 F3 F3 E3 E3 D3 D3 C3 G3 G3 F3 F3 E3 E3 D3 G3 G3 F3 F3 E3 E3 D3 C3 C3 G3 G3 "
-                       "A3 A3 G3 F3 F3 E3 E3 D3 D3 C3");
-    EXPECT_EQ(row(50), "C3 C3 C3 D3 E3 E3 D3 E3 F3 G3 C4 C4 C4 G3 G3 G3 E3 E3 E3 C3 C3 C3 G3 F3 E3 D3 C3");
-    EXPECT_EQ(book.songs()[47].title, book.songs()[61].title);
-    EXPECT_NE(book.songs()[47].notes, book.songs()[61].notes);
+    ASSERT_FALSE(figures["fixed_rows"].empty());
+    for (const auto& [song, notes] : figures["fixed_rows"].items())
+        EXPECT_EQ(row(std::stoul(song)), notes.get<std::string>()) << "song " << song;
+    const auto a = figures["same_title"][0].get<size_t>(), b = figures["same_title"][1].get<size_t>();
+    EXPECT_EQ(book.songs()[a].title, book.songs()[b].title);
+    EXPECT_NE(book.songs()[a].notes, book.songs()[b].notes);
     std::set<std::string> titles;
-    for (size_t s = 0; s < 64; ++s)
-        if (s != 61)
+    for (size_t s = 0; s < SongBook::kSongs; ++s)
+        if (s != b)
             titles.insert(book.songs()[s].title);
-    EXPECT_EQ(titles.size(), 63u) << "titles are distinct but for the carol";
+    EXPECT_EQ(titles.size(), SongBook::kSongs - 1) << "titles are distinct but for the carol";
 }
 
 TEST(SongBookFile, AMalformedCatalogueIsRefusedWithWhereAndWhat)
@@ -185,6 +179,28 @@ TEST_F(LessonTest, Song43OpensOnTwoKeysAndEitherMovesItOn)
     EXPECT_EQ(pressable(), (std::vector<std::string>{"C3", "F3"}));
     run("tap Keyboard/C3\n");
     EXPECT_EQ(pressable(), (std::vector<std::string>{"E3", "C3_1"}));
+}
+
+// The keys a lesson lets through glow (as the screen draws it: glow on a pressable, enabled
+// button), and none glow once the keyboard is free again.
+TEST_F(LessonTest, OnlyTheKeysALessonLetsThroughGlow)
+{
+    auto glowing = [&] {
+        std::vector<std::string> keys;
+        for (const char* k : kKeyNames) {
+            const Button& b = happ.app().scene()->find_path(std::string("Keyboard/") + k)->require<Button>();
+            if (b.glow && b.pressable && b.enabled())
+                keys.emplace_back(k);
+        }
+        return keys;
+    };
+    EXPECT_TRUE(glowing().empty());
+    run("select LessonBar/SongList 43\nclick LessonBar/PlaySongButton\n");
+    EXPECT_EQ(glowing(), (std::vector<std::string>{"D3", "F3"}));
+    run("tap Keyboard/F3\n");
+    EXPECT_EQ(glowing(), (std::vector<std::string>{"C3", "F3"}));
+    run("click LessonBar/EraserButton\n");
+    EXPECT_TRUE(glowing().empty());
 }
 
 TEST_F(LessonTest, TheSelectedSongSurvivesAVisitToTheOtherScene)

@@ -1,9 +1,9 @@
 // The playing surface: keys, loop pads and the backing track, the volume slider, the touch
 // decorations, the instrument selector and the advertising adapter.
-#include "app/autoplay/autoplay_state.h"
+#include "app/playing/autoplay_state.h"
 #include "app/playing/music_list.h"
 #include "app/playing/pad.h"
-#include "app/recording/record_state.h"
+#include "app/playing/record_state.h"
 #include "platform/audio/audio_player.h"
 #include "platform/fx/effects.h"
 #include "support/fixture.h"
@@ -22,7 +22,7 @@ protected:
     Pad& pad(const std::string& path) { return get<Pad>(path); }
     AudioPlayer& player(const std::string& path) { return get<AudioPlayer>(path); }
     RecordShared& rec() { return app->shared<RecordShared>(); }
-    Pad::Shared& loops() { return app->shared<Pad::Shared>(); }
+    PadShared& loops() { return app->shared<PadShared>(); }
     std::vector<std::string> ad_lines()
     {
         std::vector<std::string> out;
@@ -335,6 +335,17 @@ TEST_F(InstrumentTest, LeavingPianoAsksOncePerChildToShowThenRequestsANewOne)
     selector().changeInstrument();  // any other step only requests
     EXPECT_EQ(ad_lines(), (std::vector<std::string>{"interstitial create littlekeys-test-interstitial #3",
                                                     "interstitial load #3 test-device=SIMULATOR"}));
+}
+
+// The adapter hands the advertising service its own rectangle as the banner's area; the
+// area ends with its scene, and the banner then runs along the bottom.
+TEST_F(InstrumentTest, TheAdapterGivesTheBannerItsObjectUntilItsSceneEnds)
+{
+    build(1);
+    EXPECT_EQ(ads->banner_area(), &obj("AdsPanel"));
+    scene(R"({"scene": "Bare", "objects": []})");
+    app->load_now(1);
+    EXPECT_EQ(ads->banner_area(), nullptr);
 }
 
 TEST_F(InstrumentTest, WithoutChildrenOrOutOfRangeOnlyTheRequestHappens)

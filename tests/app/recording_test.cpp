@@ -1,5 +1,6 @@
 // The take recorder: capturing presses with their timing and playing them back on the
 // virtual clock, with stops that take effect at once.
+#include "app/playing/keys.h"
 #include "app/playing/pad.h"
 #include "app/recording/record_script.h"
 #include "platform/audio/audio_player.h"
@@ -31,8 +32,8 @@ std::string recorder_scene(const std::string& name, const std::vector<std::strin
     {"name": "Record_2", "active": false}, {"name": "Record_3", "active": false}]})";
 }
 
-const std::vector<std::string> kKeys = {"C3", "D3", "E3", "F3", "G3", "A3", "B3", "C4", "D4", "E4", "C3_1", "D3_1",
-                                        "F3_1", "G3_1", "A3_1", "C4_1", "D4_1"};
+// The keyboard's keys in the lessons' order, as the shipped scenes list them.
+const std::vector<std::string> kKeys(keys::kLessonOrder.begin(), keys::kLessonOrder.end());
 
 class RecordingTest : public AppFixture {
 protected:

@@ -12,7 +12,7 @@
 
 #include "app/autoplay/autoplay.h"
 #include "app/playing/pad.h"
-#include "app/recording/record_state.h"
+#include "app/playing/record_state.h"
 #include "platform/core/scene.h"
 #include "support/fixture.h"
 
@@ -123,7 +123,7 @@ public:
         const auto& lock = a.shared<AutoPlayShared>();
         if (lock.locked && !lock.currentAuto)
             f << "keys locked with no demo alive; ";
-        const auto& loops = a.shared<Pad::Shared>();
+        const auto& loops = a.shared<PadShared>();
         if (loops.LoopMusicCount != sounding_loops)
             f << "loop count " << loops.LoopMusicCount << " with " << sounding_loops << " loops sounding; ";
         if (loops.playback_kilit != (loops.LoopMusicCount > 0))

@@ -82,6 +82,9 @@ public:
         return " mousemove --window " + window_ + " " + std::to_string(px) + " " + std::to_string(py);
     }
 
+    // A key of the computer keyboard, pressed and released (xdotool's key name).
+    int key(const std::string& name) const { return x("key --window " + window_ + " " + name); }
+
     // Escape (the back key); true when the app has ended by itself, with status 0.
     bool quit()
     {
@@ -125,6 +128,19 @@ private:
     bool ready_ = false;
 };
 
+// Each key (name, fundamental in Hz) sounds in the mix, after the one before it.
+template <size_t N>
+void expect_heard_in_order(const std::vector<float>& audio, const std::pair<const char*, double> (&keys)[N])
+{
+    double previous = -1;
+    for (const auto& [name, freq] : keys) {
+        const double t = first_heard(audio, 48000, freq);
+        EXPECT_GE(t, 0) << name << " never sounded";
+        EXPECT_GT(t, previous) << name << " sounded out of order";
+        previous = t;
+    }
+}
+
 bool have_tools() { return sh("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") == 0; }
 
 TEST(DesktopWindow, AMouseClickAndADragAcrossThreeKeysSoundThem)
@@ -145,13 +161,28 @@ TEST(DesktopWindow, AMouseClickAndADragAcrossThreeKeysSoundThem)
     ASSERT_GT(audio.size(), 48000u * 2) << "the disk audio driver wrote the mix";
     // The click sounds C3; the drag D3, E3 and F3, in that order.
     const std::pair<const char*, double> keys[] = {{"C3", 130.81}, {"D3", 146.83}, {"E3", 164.81}, {"F3", 174.61}};
-    double previous = -1;
-    for (const auto& [name, freq] : keys) {
-        const double t = first_heard(audio, 48000, freq);
-        EXPECT_GE(t, 0) << name << " never sounded";
-        EXPECT_GT(t, previous) << name << " sounded out of order";
-        previous = t;
+    expect_heard_in_order(audio, keys);
+}
+
+// The app's key map: each computer key taps its piano key, in the scene it finds them in.
+TEST(DesktopWindow, ComputerKeysPlayTheirPianoKeys)
+{
+    ASSERT_TRUE(have_tools()) << "needs Xvfb and xdotool (scripts/test installs them)";
+    WindowRun run("computer_keys", {});
+    ASSERT_TRUE(run.opened()) << "no window with its scene: " << run.errors();
+    for (const char* key : {"a", "e", "semicolon"}) {
+        EXPECT_EQ(run.key(key), 0);
+        sleep_ms(600);
     }
+    sleep_ms(300);
+    EXPECT_TRUE(run.quit()) << "Escape quits the app";
+    EXPECT_EQ(run.errors().find("Sanitizer"), std::string::npos) << run.errors();
+
+    const std::vector<float> audio = run.audio();
+    ASSERT_GT(audio.size(), 48000u * 2) << "the disk audio driver wrote the mix";
+    // A is C3, E is D#3 (the second black key), ; is E4, the last key.
+    const std::pair<const char*, double> keys[] = {{"C3", 130.81}, {"D3_1", 155.56}, {"E4", 329.63}};
+    expect_heard_in_order(audio, keys);
 }
 
 // Touches arrive between frames while the device keeps mixing: the loop must still start

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/audio/audio_player.h"
+#include "platform/scene/type_builder.h"
 #include "platform/ui/widgets.h"
 #include "support/fixture.h"
 

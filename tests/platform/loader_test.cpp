@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/fx/effects.h"
+#include "platform/scene/codec.h"
 #include "platform/scene/json_file.h"
 #include "platform/ui/widgets.h"
 #include "support/fixture.h"

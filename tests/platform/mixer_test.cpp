@@ -4,6 +4,7 @@
 // them or touching quiet ones, and players that stay true to the mixer when its queue is full.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,7 +37,7 @@ std::vector<int16_t> wave(const std::function<double(double)>& f, uint32_t frame
 
 std::vector<int16_t> sine(double freq, uint32_t frames, double amp = 0.5, double rate = 48000)
 {
-    return wave([=](double t) { return amp * std::sin(2 * M_PI * freq * t); }, frames, rate);
+    return wave([=](double t) { return amp * std::sin(2 * std::numbers::pi * freq * t); }, frames, rate);
 }
 
 // Interleaves two channels into one stereo clip.
@@ -193,8 +194,8 @@ TEST(Mixer, ResampledAndStereoClipsKeepPitchLengthAndChannels)
         {48000, 2, 1e-4f}, {44100, 1, 2e-3f}, {44100, 2, 2e-3f},
         {22050, 1, 2e-3f}, {22050, 2, 2e-3f}, {96000, 2, 2e-3f},
     };
-    const auto l = [](double t) { return 0.25 + 0.2 * std::sin(2 * M_PI * 441 * t); };
-    const auto r = [](double t) { return -0.25 + 0.1 * std::sin(2 * M_PI * 882 * t); };
+    const auto l = [](double t) { return 0.25 + 0.2 * std::sin(2 * std::numbers::pi * 441 * t); };
+    const auto r = [](double t) { return -0.25 + 0.1 * std::sin(2 * std::numbers::pi * 882 * t); };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " ch");
         const uint32_t frames = c.rate / 10;  // 0.1 s: 4800 output frames
@@ -286,7 +287,7 @@ TEST(Mixer, RestartsAndStopsFadeOutInsteadOfClicking)
 TEST(Mixer, ARestartIsOneAttackHoweverItsCommandsArrive)
 {
     // Loud at its very first sample, down to 2% by the time it is restarted.
-    const auto note = wave([](double t) { return 0.25 * std::cos(2 * M_PI * 440 * t) * std::exp(-t / 0.05); }, 24000);
+    const auto note = wave([](double t) { return 0.25 * std::cos(2 * std::numbers::pi * 440 * t) * std::exp(-t / 0.05); }, 24000);
     Mixer fresh;
     fresh.send(play(0, 1, view(note)));
     const float first = peak(render(fresh, 2400));
@@ -315,8 +316,8 @@ TEST(Mixer, LoopsAndMidClipStartsFadeInAKeyFromItsStartDoesNot)
     };
     const Case cases[] = {{2400, true, true}, {0, true, true}, {2400, false, true}, {0, false, false}};
     // Loud at 0 and at 2400, where a hard start would jump the most.
-    const auto tone = wave([](double t) { return 0.6 * std::cos(2 * M_PI * 240 * t); }, 48000);
-    const float own_step = 0.6f * 2 * static_cast<float>(M_PI) * 240 / 48000;
+    const auto tone = wave([](double t) { return 0.6 * std::cos(2 * std::numbers::pi * 240 * t); }, 48000);
+    const float own_step = 0.6f * 2 * static_cast<float>(std::numbers::pi) * 240 / 48000;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.pos << (c.loop ? ", looping" : ""));
         Mixer m;
@@ -455,7 +456,7 @@ TEST(Mixer, ASyncedPlayStartsAtItsLeadersPositionOrElseItsOwn)
 TEST(Mixer, ASyncedPlayMapsPositionsByTimeBetweenRates)
 {
     // Both loops last 0.1 s and hold the same tones.
-    const auto tones = [](double t) { return 0.3 * std::sin(2 * M_PI * 250 * t) + 0.2 * std::sin(2 * M_PI * 370 * t); };
+    const auto tones = [](double t) { return 0.3 * std::sin(2 * std::numbers::pi * 250 * t) + 0.2 * std::sin(2 * std::numbers::pi * 370 * t); };
     const auto zero = [](double) { return 0.0; };
     const auto lead = stereo(wave(tones, 4800), wave(zero, 4800));
     const auto follow = stereo(wave(zero, 4410, 44100), wave(tones, 4410, 44100));
@@ -494,11 +495,11 @@ TEST(Mixer, LoudMixesStayUnderTheCeilingWithoutFlatRuns)
         std::vector<std::vector<int16_t>> clips;
         for (int v = 0; v < c.voices; ++v) {
             const double freq = c.sharp ? 262 * std::pow(2.0, v / 12.0) : 262;
-            const double phase = c.sharp ? 0 : v * 7 * 2 * M_PI * 262 / 48000;
+            const double phase = c.sharp ? 0 : v * 7 * 2 * std::numbers::pi * 262 / 48000;
             clips.push_back(wave(
                 [&](double t) {
                     const double env = c.sharp ? std::exp(-t / 0.3) : 1;
-                    return c.amp * env * (c.sharp ? std::cos(2 * M_PI * freq * t) : std::sin(2 * M_PI * freq * t + phase));
+                    return c.amp * env * (c.sharp ? std::cos(2 * std::numbers::pi * freq * t) : std::sin(2 * std::numbers::pi * freq * t + phase));
                 },
                 48000));
         }
@@ -528,7 +529,7 @@ TEST(Mixer, QuietMixesPassTheLimiterUntouched)
     const std::vector<double> freqs = {262, 330, 392};
     std::vector<std::vector<int16_t>> notes;
     for (double f : freqs)
-        notes.push_back(wave([f](double t) { return 0.2 * std::sin(2 * M_PI * f * t) * std::exp(-t / 0.5); }, 24000));
+        notes.push_back(wave([f](double t) { return 0.2 * std::sin(2 * std::numbers::pi * f * t) * std::exp(-t / 0.5); }, 24000));
     const auto loud = sine(262, 24000, 0.9);
     Mixer m;
     for (int round = 0; round < 2; ++round) {

@@ -458,6 +458,7 @@ protected:
             {"name": "Back", "rect": [0, 0, 1, 1], "components": [{"kind": "Image", "color": [0, 0.5, 0, 1]}]},
             {"name": "AdsPanel", "rect": [0, 0.8, 1, 0.2]}]})");
         start();
+        ads->set_banner_area(&obj("AdsPanel"));
     }
     Frame shoot()
     {

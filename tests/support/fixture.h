@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/register.h"
-#include "app/runtime.h"
+#include "app/headless_app.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/core/app.h"
 #include "platform/scene/loader.h"
@@ -167,7 +168,7 @@ inline double first_heard(const std::vector<float>& stereo, int rate, double fre
     const size_t win = static_cast<size_t>(rate) / 10, step = static_cast<size_t>(rate) / 20;
     const size_t frames = stereo.size() / 2;
     std::vector<double> mags;
-    const double c = 2 * std::cos(2 * M_PI * freq / rate);
+    const double c = 2 * std::cos(2 * std::numbers::pi * freq / rate);
     for (size_t s = 0; s + win <= frames; s += step) {
         double s1 = 0, s2 = 0;
         for (size_t i = s; i < s + win; ++i) {

@@ -1,14 +1,117 @@
 #!/usr/bin/env python3
 """Writes the scene files under app/shell/scenes/ (our stand-in for a scene editor).
 
-Run it after changing the layout or the content: python3 tools/scenes/make_scenes.py
-The JSON it writes is what the app loads; check it with `littlekeys --check FILE`.
+  python3 tools/scenes/make_scenes.py [--out DIR]   write the scenes (default: app/shell/scenes)
+  python3 tools/scenes/make_scenes.py --check       exit 1, with a diff, if the committed
+                                                    scenes differ from what this writes
+
+Run it after changing the layout or the content, and commit what it writes: the test suite
+fails while the two differ. Check the result with `littlekeys --check FILE`.
+Positions are fractions of the parent; rows of controls are laid out by Row, so widening one
+control moves the ones after it, and colours come from PALETTE by name.
 """
+import argparse
+import difflib
 import json
 import os
+import sys
+import tempfile
 
-ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
-OUT = os.path.join(ROOT, "app", "shell", "scenes")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+OUT = os.path.normpath(os.path.join(ROOT, "app", "shell", "scenes"))
+FILES = ("song_mode.json", "record_mode.json")
+
+# Every colour the scenes use, by what it is for. Buttons of one role share a colour.
+PALETTE = {
+    "white": [1, 1, 1, 1],
+    "paper": [0.99, 0.95, 0.86, 1],          # the background
+    "blue": [0.36, 0.62, 0.95, 1],           # menus and song navigation
+    "green": [0.3, 0.75, 0.45, 1],           # play
+    "orange": [0.98, 0.6, 0.2, 1],           # the instrument and the note names
+    "red": [0.9, 0.35, 0.35, 1],             # stop and close
+    "pink": [0.98, 0.45, 0.55, 1],           # free play
+    "purple": [0.7, 0.5, 0.9, 1],            # rate
+    "grey": [0.6, 0.6, 0.7, 1],              # the eraser
+    "track": [0.8, 0.8, 0.88, 1],            # the volume slider
+    "record": [0.92, 0.25, 0.3, 1],          # the record button
+    "record_dark": [0.6, 0.1, 0.15, 1],
+    "record_dot": [0.92, 0.2, 0.25, 1],
+    "record_text": [0.55, 0.15, 0.2, 1],
+    "pause": [0.95, 0.7, 0.2, 1],
+    "black_key": [0.16, 0.16, 0.26, 1],
+    "key_text": [0.35, 0.35, 0.45, 1],
+    "key_disabled": [0.62, 0.62, 0.68, 1],
+    "pad_text": [0.2, 0.2, 0.3, 1],
+    "bell_panel": [1, 0.93, 0.75, 1],
+    "bell_text": [0.55, 0.35, 0.1, 1],
+    "ads": [0.85, 0.85, 0.85, 1],
+    "dim": [0.1, 0.1, 0.2, 0.6],             # behind the mode tiles
+    "black": [0, 0, 0, 1],
+}
+
+
+def color(name):
+    return list(PALETTE[name])
+
+
+def frac(v):
+    """A position as written by hand: sums of decimal fractions keep their decimals."""
+    return round(v, 10)
+
+
+class Row:
+    """Rectangles laid left to right from x, `gap` apart; each cell may set its own gap after
+    it and its own band (y, h) across the row."""
+
+    def __init__(self, x=0, gap=0.01, y=0, h=1):
+        self.x, self.gap, self.y, self.h = x, gap, y, h
+
+    def cell(self, width, after=None, y=None, h=None):
+        rect = [frac(self.x), self.y if y is None else y, width, self.h if h is None else h]
+        self.x += width + (self.gap if after is None else after)
+        return rect
+
+
+def spread(n, inset, y=0, h=1):
+    """n equal cells across the whole parent, each inset on both sides."""
+    return [[i / n + inset, y, 1 / n - 2 * inset, h] for i in range(n)]
+
+
+# The screen, top to bottom: the top bar, a row of controls, the keyboard, the ad banner.
+TOP_BAR = [0, 0, 1, 0.17]
+KEYBOARD = [0.01, 0.39, 0.98, 0.5]
+ADS_BANNER = [0, 0.9, 1, 0.1]
+
+# The top bar, the same in both modes.
+_top = Row(x=0.01, gap=0.02, y=0.1, h=0.8)
+MENU_BUTTON = _top.cell(0.11, after=0.01)
+MODE_BUTTON = _top.cell(0.13)
+INSTRUMENT_BUTTON = _top.cell(0.18)
+LISTEN_BUTTON = _top.cell(0.12)
+STOP_BUTTON = _top.cell(0.12, after=0.025)
+VOLUME_SLIDER = _top.cell(0.09, after=0.025, y=0.32, h=0.36)
+RATE_BUTTON = _top.cell(0.11)
+
+# Songs: the lesson bar, the decorations, the bells.
+_songs = Row(x=0.01, gap=0.01)
+LESSON_BAR = _songs.cell(0.58, y=0.18, h=0.19)
+SONG_DECORATIONS = _songs.cell(0.26, y=0.17, h=0.17)
+BELLS = _songs.cell(0.1, y=0.17, h=0.17)
+
+# Free play: the loop pads, the recorder, the decorations.
+_free = Row(x=0.01, gap=0.02)
+LOOP_PADS = _free.cell(0.5, y=0.18, h=0.2)
+RECORDER_BAR = _free.cell(0.14, y=0.19, h=0.155)
+FREE_DECORATIONS = _free.cell(0.3, y=0.18, h=0.19)
+# A take's marks sit under the recorder's buttons (in both modes: a take plays in either).
+TAKE_DOT = [frac(RECORDER_BAR[0] + 0.005), 0.352, 0.016, 0.028]
+TAKE_TEXT = [frac(RECORDER_BAR[0] + 0.025), 0.335, 0.1, 0.04]
+
+# The mode panel: two big tiles side by side, the close button at the right tile's corner.
+_tiles = Row(x=0.14, gap=0.04, y=0.3, h=0.42)
+SONGS_TILE = _tiles.cell(0.34)
+FREE_PLAY_TILE = _tiles.cell(0.34)
+CLOSE_BUTTON = [frac(FREE_PLAY_TILE[0] + FREE_PLAY_TILE[2]), 0.2, 0.08, 0.13]
 
 # Keyboard children in drawing order: white keys low to high, then the black keys on top.
 WHITE = ["C3", "D3", "E3", "F3", "G3", "A3", "B3", "C4", "D4", "E4"]
@@ -45,9 +148,9 @@ def button(name, rect, color, text, calls, corner=0.35, guarded=False):
             "children": [label(text)]}
 
 
-def rate_button():
+def rate_button(rect):
     """Opens the store page: held for a second and a half, so a child does not leave by chance."""
-    b = button("RateButton", [0.88, 0.1, 0.11, 0.8], [0.7, 0.5, 0.9, 1], "Rate",
+    b = button("RateButton", rect, color("purple"), "Rate",
                [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")], guarded=True)
     b["components"][1]["hold"] = 1.5
     b["children"] = [label("Rate", rect=(0.1, 0.08, 0.8, 0.55)),
@@ -73,13 +176,20 @@ def note_labels(k, black):
     """Two labels on a key: its letter (shown at the start) and its do-re-mi name."""
     letter = LETTERS[k]
     solfege = SOLFEGE[letter[0]] + ("#" if letter.endswith("#") else "")
-    color = (1, 1, 1, 1) if black else (0.35, 0.35, 0.45, 1)
+    ink = color("white" if black else "key_text")
     rect = (0.05, 0.72, 0.9, 0.2)
-    return [label(letter, color=color, size=0.8, rect=rect, name="Letter"),
-            label(solfege, color=color, size=0.7, rect=rect, name="DoReMi", enabled=False)]
+    return [label(letter, color=ink, size=0.8, rect=rect, name="Letter"),
+            label(solfege, color=ink, size=0.7, rect=rect, name="DoReMi", enabled=False)]
 
 
-def keyboard(lesson=False):
+# The keyboard: white keys side by side with a thin gap, black keys narrower and shorter,
+# centred on the boundary between two white keys.
+KEY_GAP = 0.008
+BLACK_WIDTH = 0.62   # of a white key's pitch
+BLACK_HEIGHT = 0.6
+
+
+def keyboard(rect, lesson=False):
     keys = []
     w = 1.0 / len(WHITE)
 
@@ -90,64 +200,64 @@ def keyboard(lesson=False):
         o = {"name": k, "rect": rect, "components": comps}
         if lesson:
             # In a lesson only the next note's key is pressable; its click moves the lesson on.
-            comps.append({"kind": "Button", "disabled_tint": [0.62, 0.62, 0.68, 1],
+            comps.append({"kind": "Button", "disabled_tint": color("key_disabled"),
                           "on_click": [call("Lesson", "DropList.cal")]})
             o["children"] = note_labels(k, black)
         return o
 
     for i, k in enumerate(WHITE):
-        keys.append(key(k, [i * w + 0.004, 0, w - 0.008, 1], [1, 1, 1, 1], 0.08, False))
-    bw = w * 0.62
+        keys.append(key(k, [i * w + KEY_GAP / 2, 0, w - KEY_GAP, 1], color("white"), 0.08, False))
+    bw = w * BLACK_WIDTH
     for k in BLACK:
         x = BLACK_AT[k] * w - bw / 2
-        keys.append(key(k, [x, 0, bw, 0.6], [0.16, 0.16, 0.26, 1], 0.1, True))
+        keys.append(key(k, [x, 0, bw, BLACK_HEIGHT], color("black_key"), 0.1, True))
     order = WHITE + BLACK
     music = {f"music{i + 1}": [clip(inst, k) for k in order] for i, inst in enumerate(INSTRUMENTS)}
-    return {"name": "Keyboard", "rect": [0.01, 0.39, 0.98, 0.5],
+    return {"name": "Keyboard", "rect": rect,
             "components": [dict({"kind": "MusicList", "text": "TopBar/Changing/Label"}, **music),
                            {"kind": "Sliders"}],
             "children": keys}
 
 
-def loop_pads():
+def loop_pads(rect):
     pads = []
-    n = len(LOOPS)
     colors = [[0.95, 0.45, 0.45, 1], [0.98, 0.65, 0.3, 1], [0.4, 0.7, 0.95, 1], [0.55, 0.5, 0.95, 1],
               [0.45, 0.8, 0.5, 1], [0.9, 0.55, 0.85, 1]]
+    cells = spread(len(LOOPS), 0.01, y=0.05, h=0.9)
     for i, (name, file, group) in enumerate(LOOPS):
         up = [c * 0.75 + 0.25 for c in colors[i][:3]] + [1]
-        pads.append({"name": name, "rect": [i / n + 0.01, 0.05, 1 / n - 0.02, 0.9], "components": [
+        pads.append({"name": name, "rect": cells[i], "components": [
             {"kind": "AudioPlayer", "clip": f"loops/{file}.ogg"},
             {"kind": "Image", "color": up, "fill_method": "radial", "corner": 0.5},
             {"kind": "Pad", "Loop": True, "GruoupNo": group, "UpColor": up, "DownColor": colors[i]}],
-            "children": [label(name, color=(0.2, 0.2, 0.3, 1), size=0.8, rect=(0.08, 0.38, 0.84, 0.24))]})
-    return [{"name": "LoopPads", "rect": [0.01, 0.18, 0.5, 0.2],
+            "children": [label(name, color=color("pad_text"), size=0.8, rect=(0.08, 0.38, 0.84, 0.24))]})
+    return [{"name": "LoopPads", "rect": rect,
              "comment": "Pads of one group number silence each other; 0 is no group.", "children": pads},
             {"name": "Backing", "rect": [0, 0, 0, 0],
              "components": [{"kind": "AudioPlayer", "clip": "loops/backing.ogg", "loop": True},
                             {"kind": "BackingTrack"}]}]
 
 
-def lesson_controls():
+def lesson_controls(rect):
     """The song list, the lesson buttons, the two label buttons and the lesson controller."""
-    blue, green, grey = [0.36, 0.62, 0.95, 1], [0.3, 0.75, 0.45, 1], [0.6, 0.6, 0.7, 1]
+    bar = Row(x=0, gap=0.01, y=0.1, h=0.8)
     fields = {k: f"Keyboard/{k}" for k in DECLARED}
     sheet = {}
     for i, k in enumerate(DECLARED):
         sheet[f"sil{i + 1}"] = f"Keyboard/{k}/Letter"
     for i, k in enumerate(DECLARED):
         sheet[f"do{i + 3}"] = f"Keyboard/{k}/DoReMi"
-    return [{"name": "LessonBar", "rect": [0.01, 0.18, 0.58, 0.19], "children": [
-        {"name": "SongList", "rect": [0, 0.1, 0.36, 0.8], "components": [
-            {"kind": "Image", "color": [1, 1, 1, 1], "corner": 0.3},
+    return [{"name": "LessonBar", "rect": rect, "children": [
+        {"name": "SongList", "rect": bar.cell(0.36), "components": [
+            {"kind": "Image", "color": color("white"), "corner": 0.3},
             {"kind": "Dropdown", "on_change": [call("Lesson", "DropList.Dropdown_IndexChanged")]}]},
-        button("PreviewButton", [0.37, 0.1, 0.08, 0.8], blue, "<", [call("Lesson", "DropList.Preview")]),
-        button("PlaySongButton", [0.46, 0.1, 0.13, 0.8], green, "Play", [call("Lesson", "DropList.Play")]),
-        button("NextButton", [0.6, 0.1, 0.08, 0.8], blue, ">", [call("Lesson", "DropList.Next")]),
-        button("EraserButton", [0.69, 0.1, 0.1, 0.8], grey, "Free", [call("Lesson", "DropList.Eraser")]),
-        button("LettersButton", [0.8, 0.1, 0.095, 0.8], [0.98, 0.6, 0.2, 1], "C D E",
+        button("PreviewButton", bar.cell(0.08), color("blue"), "<", [call("Lesson", "DropList.Preview")]),
+        button("PlaySongButton", bar.cell(0.13), color("green"), "Play", [call("Lesson", "DropList.Play")]),
+        button("NextButton", bar.cell(0.08), color("blue"), ">", [call("Lesson", "DropList.Next")]),
+        button("EraserButton", bar.cell(0.1), color("grey"), "Free", [call("Lesson", "DropList.Eraser")]),
+        button("LettersButton", bar.cell(0.095), color("orange"), "C D E",
                [call("Lesson", "noteeraser.NoteWrite")]),
-        button("DoReMiButton", [0.905, 0.1, 0.095, 0.8], [0.98, 0.6, 0.2, 1], "Do Re",
+        button("DoReMiButton", bar.cell(0.095), color("orange"), "Do Re",
                [call("Lesson", "noteeraser.NoteEraser")]),
     ]},
         {"name": "Lesson", "rect": [0, 0, 0, 0], "components": [
@@ -155,21 +265,22 @@ def lesson_controls():
             dict({"kind": "noteeraser"}, **sheet)]}]
 
 
-def recorder():
+def recorder(rect):
     """The record and play buttons of a take, and the recorder that drives them."""
-    return [{"name": "RecorderBar", "rect": [0.53, 0.19, 0.14, 0.155], "children": [
-        {"name": "RecordButton", "rect": [0, 0, 0.48, 1], "components": [
-            {"kind": "Image", "color": [0.92, 0.25, 0.3, 1], "sprite": "record", "corner": 0.5},
+    pair = Row(x=0, gap=0.04)
+    return [{"name": "RecorderBar", "rect": rect, "children": [
+        {"name": "RecordButton", "rect": pair.cell(0.48), "components": [
+            {"kind": "Image", "color": color("record"), "sprite": "record", "corner": 0.5},
             {"kind": "Button", "on_click": [call("Recorder", "RecordScript.RecordButton")]}]},
-        {"name": "PlayTakeButton", "rect": [0.52, 0, 0.48, 1], "components": [
-            {"kind": "Image", "color": [0.3, 0.75, 0.45, 1], "sprite": "play", "corner": 0.5},
+        {"name": "PlayTakeButton", "rect": pair.cell(0.48), "components": [
+            {"kind": "Image", "color": color("green"), "sprite": "play", "corner": 0.5},
             {"kind": "Button", "on_click": [call("Recorder", "RecordScript.PlayButton")]}]}]},
         {"name": "Recorder", "rect": [0, 0, 0, 0], "components": [{
             "kind": "RecordScript", "recordButton": "RecorderBar/RecordButton",
             "playButton": "RecorderBar/PlayTakeButton",
             "recordPlaySprite": "record", "recordPauseSprite": "stop", "playSprite": "play", "pauseSprite": "pause",
-            "recordPlayColor": [0.92, 0.25, 0.3, 1], "recordPauseColor": [0.6, 0.1, 0.15, 1],
-            "playColor": [0.3, 0.75, 0.45, 1], "pauseColor": [0.95, 0.7, 0.2, 1]}]}]
+            "recordPlayColor": color("record"), "recordPauseColor": color("record_dark"),
+            "playColor": color("green"), "pauseColor": color("pause")}]}]
 
 
 def chains():
@@ -193,29 +304,30 @@ def chains():
 def bells(rect):
     """A row of three bells that ring one a second, then ask auto-play to stop."""
     colors = [[0.98, 0.75, 0.25, 1], [0.98, 0.6, 0.3, 1], [0.95, 0.45, 0.35, 1]]
-    row = [{"name": f"Bell{i + 1}", "rect": [0.05 + i * 0.31, 0.55, 0.27, 0.4], "components": [
+    row_of = Row(x=0.05, gap=0.04, y=0.55, h=0.4)
+    row = [{"name": f"Bell{i + 1}", "rect": row_of.cell(0.27), "components": [
         {"kind": "Image", "color": colors[i], "corner": 0.5, "raycast": False},
         {"kind": "AudioPlayer", "clip": clip("glockenspiel", k)}]} for i, k in enumerate(["C3", "E3", "G3"])]
     return {"name": "Bells", "rect": rect, "components": [
-        {"kind": "Image", "color": [1, 0.93, 0.75, 1], "corner": 0.2},
+        {"kind": "Image", "color": color("bell_panel"), "corner": 0.2},
         {"kind": "Button", "on_click": [call("Bells", "MusicNotesManagerScript.Playnotes")]},
         {"kind": "MusicNotesManagerScript", "buttonobjects": [f"Bells/Bell{i + 1}" for i in range(3)]}],
-        "children": [label("Bells", color=(0.55, 0.35, 0.1, 1), size=0.7, rect=(0.05, 0.08, 0.9, 0.4))] + row}
+        "children": [label("Bells", color=color("bell_text"), size=0.7, rect=(0.05, 0.08, 0.9, 0.4))] + row}
 
 
 def decorations(rect):
-    def sparkle(name, sound, color, picture):
+    def sparkle(name, sound, tint, picture):
         return {"name": name, "components": [
-            {"kind": "Image", "color": color, "corner": 0.5, "sprite": picture},
+            {"kind": "Image", "color": tint, "corner": 0.5, "sprite": picture},
             {"kind": "AudioPlayer", "clip": f"fx/{sound}.ogg", "volume": 0.8},
-            {"kind": "ParticleEffect", "color": color, "burst": 14},
+            {"kind": "ParticleEffect", "color": tint, "burst": 14},
             {"kind": "sound_click"}],
             "children": [{"name": "Glitter", "components": [
-                {"kind": "ParticleEffect", "color": [1, 1, 1, 1], "burst": 8, "speed": 0.15}]}]}
+                {"kind": "ParticleEffect", "color": color("white"), "burst": 8, "speed": 0.15}]}]}
 
-    def bouncer(name, color, prop, frm, to, picture):
+    def bouncer(name, tint, prop, frm, to, picture):
         return {"name": name, "components": [
-            {"kind": "Image", "color": color, "corner": 0.5, "sprite": picture},
+            {"kind": "Image", "color": tint, "corner": 0.5, "sprite": picture},
             {"kind": "Animation", "clip": "Wiggle", "animations": [
                 {"name": "Wiggle", "length": 0.45, "tracks": [{"property": prop, "from": frm, "to": to}]}]},
             {"kind": "anim"}]}
@@ -223,56 +335,57 @@ def decorations(rect):
     items = [sparkle("Star", "sparkle", [1, 0.82, 0.2, 1], "star"), sparkle("Drum", "pop", [0.95, 0.4, 0.5, 1], "drum"),
              bouncer("Sun", [1, 0.65, 0.2, 1], "scale", 1.3, 1.0, "sun"),
              bouncer("Balloon", [0.45, 0.7, 1, 1], "offset_y", -0.25, 0.0, "balloon")]
-    n = len(items)
-    for i, it in enumerate(items):
-        it["rect"] = [i / n + 0.03, 0.1, 1 / n - 0.06, 0.8]
+    for it, rect_of in zip(items, spread(len(items), 0.03, y=0.1, h=0.8)):
+        it["rect"] = rect_of
     return {"name": "Decorations", "rect": rect, "children": items}
 
 
 def scene(name, mode_button, extra, lesson=False):
+    """mode_button: (name, colour, text, calls) of the top bar's button to the other mode."""
+    mode_name, mode_color, mode_text, mode_calls = mode_button
     objs = [
         {"name": "Background", "rect": [0, 0, 1, 1],
-         "components": [{"kind": "Image", "color": [0.99, 0.95, 0.86, 1], "raycast": False}]},
-        {"name": "TopBar", "rect": [0, 0, 1, 0.17], "children": [
-            button("MenuButton", [0.01, 0.1, 0.11, 0.8], [0.36, 0.62, 0.95, 1], "Modes",
+         "components": [{"kind": "Image", "color": color("paper"), "raycast": False}]},
+        {"name": "TopBar", "rect": TOP_BAR, "children": [
+            button("MenuButton", MENU_BUTTON, color("blue"), "Modes",
                    [call("Shell", "Game.SetActiveTrue")], guarded=True),
-            mode_button,
-            button("Changing", [0.28, 0.1, 0.18, 0.8], [0.98, 0.6, 0.2, 1], "Piano",
+            button(mode_name, MODE_BUTTON, color(mode_color), mode_text, mode_calls, guarded=True),
+            button("Changing", INSTRUMENT_BUTTON, color("orange"), "Piano",
                    [call("Keyboard", "MusicList.changeInstrument")]),
-            button("AutoBTN", [0.48, 0.1, 0.12, 0.8], [0.3, 0.75, 0.45, 1], "Listen",
+            button("AutoBTN", LISTEN_BUTTON, color("green"), "Listen",
                    [call("Demo/Twinkle1", "AutoPlay.firstPlay")]),
-            button("AutoStopButton", [0.62, 0.1, 0.12, 0.8], [0.9, 0.35, 0.35, 1], "Stop", []),
-            {"name": "VolumeSlider", "rect": [0.765, 0.32, 0.09, 0.36], "components": [
-                {"kind": "Image", "color": [0.8, 0.8, 0.88, 1], "corner": 0.5},
+            button("AutoStopButton", STOP_BUTTON, color("red"), "Stop", []),
+            {"name": "VolumeSlider", "rect": VOLUME_SLIDER, "components": [
+                {"kind": "Image", "color": color("track"), "corner": 0.5},
                 {"kind": "Slider", "min": 0, "max": 1, "value": 0.8,
                  "on_change": [call("Keyboard", "Sliders.VolumeChange")]}]},
-            rate_button(),
+            rate_button(RATE_BUTTON),
         ]},
     ] + extra + [
         chains(),
-        keyboard(lesson),
-        {"name": "Record_2", "active": False, "rect": [0.535, 0.352, 0.016, 0.028],
+        keyboard(KEYBOARD, lesson),
+        {"name": "Record_2", "active": False, "rect": TAKE_DOT,
          "comment": "Shown from the first recorded press: a red dot that says a take exists.",
-         "components": [{"kind": "Image", "color": [0.92, 0.2, 0.25, 1], "corner": 0.5}]},
-        {"name": "Record_3", "active": False, "rect": [0.555, 0.335, 0.1, 0.04],
-         "components": [{"kind": "Text", "text": "My tune", "color": [0.55, 0.15, 0.2, 1], "size": 0.8}]},
-        {"name": "AdsPanel", "rect": [0, 0.9, 1, 0.1],
-         "components": [{"kind": "Image", "color": [0.85, 0.85, 0.85, 1]}, {"kind": "AdsAdapter"}]},
+         "components": [{"kind": "Image", "color": color("record_dot"), "corner": 0.5}]},
+        {"name": "Record_3", "active": False, "rect": TAKE_TEXT,
+         "components": [{"kind": "Text", "text": "My tune", "color": color("record_text"), "size": 0.8}]},
+        {"name": "AdsPanel", "rect": ADS_BANNER,
+         "components": [{"kind": "Image", "color": color("ads")}, {"kind": "AdsAdapter"}]},
         {"name": "ModePanel", "rect": [0, 0, 1, 1],
          "comment": "Dims the whole screen behind two big mode tiles, so nothing else is touched.",
-         "components": [{"kind": "Image", "color": [0.1, 0.1, 0.2, 0.6], "enabled": False}],
+         "components": [{"kind": "Image", "color": color("dim"), "enabled": False}],
          "children": [
-             {"name": "ExitButton", "rect": [0.86, 0.2, 0.08, 0.13],
-              "components": [{"kind": "Image", "color": [0.9, 0.35, 0.35, 1], "corner": 0.5, "enabled": False,
+             {"name": "ExitButton", "rect": CLOSE_BUTTON,
+              "components": [{"kind": "Image", "color": color("red"), "corner": 0.5, "enabled": False,
                               "sprite": "close"},
                              {"kind": "Button", "on_click": [call("Shell", "Game.SetActiveFalse")]}]},
-             {"name": "PuzzleButton", "rect": [0.14, 0.3, 0.34, 0.42],
-              "components": [{"kind": "Image", "color": [0.36, 0.62, 0.95, 1], "corner": 0.2, "enabled": False},
+             {"name": "PuzzleButton", "rect": SONGS_TILE,
+              "components": [{"kind": "Image", "color": color("blue"), "corner": 0.2, "enabled": False},
                              {"kind": "Button", "guarded": True, "on_click": [call("Shell", "Menu.Song")]}],
               "children": [label("Songs", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="PuzzleText",
                                  enabled=False)]},
-             {"name": "RealPianoButton", "rect": [0.52, 0.3, 0.34, 0.42],
-              "components": [{"kind": "Image", "color": [0.98, 0.6, 0.2, 1], "corner": 0.2, "enabled": False},
+             {"name": "RealPianoButton", "rect": FREE_PLAY_TILE,
+              "components": [{"kind": "Image", "color": color("orange"), "corner": 0.2, "enabled": False},
                              {"kind": "Button", "guarded": True, "on_click": [call("Shell", "Menu.Record")]}],
               "children": [label("Free play", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="RealPianoText",
                                  enabled=False)]},
@@ -280,7 +393,7 @@ def scene(name, mode_button, extra, lesson=False):
         {"name": "Fader", "rect": [0, 0, 1, 1],
          "comment": "Black cover: fades in when the scene opens (or when a change it faded out for is refused), out on a fading mode change.",
          "components": [
-             {"kind": "Image", "color": [0, 0, 0, 1], "raycast": False},
+             {"kind": "Image", "color": color("black"), "raycast": False},
              {"kind": "Animator", "start_clip": "FadeIn", "animations": [
                  {"name": "FadeIn", "trigger": "FadeIn", "length": 0.35,
                   "tracks": [{"property": "Image.alpha", "from": 1, "to": 0}]},
@@ -318,20 +431,59 @@ def dump(v, ind=0):
     return json.dumps(v)
 
 
-def main():
-    song = scene("Song_Mode",
-                 button("RecordModeButton", [0.13, 0.1, 0.13, 0.8], [0.98, 0.45, 0.55, 1], "Free play",
-                        [call("Shell", "levelchanger.Record")], guarded=True),
-                 lesson_controls() + [decorations([0.6, 0.17, 0.26, 0.17]), bells([0.87, 0.17, 0.1, 0.17])],
+def scenes():
+    """{file name: scene} of every scene this writes."""
+    song = scene("Song_Mode", ("RecordModeButton", "pink", "Free play", [call("Shell", "levelchanger.Record")]),
+                 lesson_controls(LESSON_BAR) + [decorations(SONG_DECORATIONS), bells(BELLS)],
                  lesson=True)
-    rec = scene("Record_Mode",
-                button("SongModeButton", [0.13, 0.1, 0.13, 0.8], [0.36, 0.62, 0.95, 1], "Songs",
-                       [call("Shell", "levelchanger.Song")], guarded=True),
-                loop_pads() + recorder() + [decorations([0.69, 0.18, 0.3, 0.19])])
-    for fn, s in (("song_mode.json", song), ("record_mode.json", rec)):
-        with open(os.path.join(OUT, fn), "w") as f:
+    rec = scene("Record_Mode", ("SongModeButton", "blue", "Songs", [call("Shell", "levelchanger.Song")]),
+                loop_pads(LOOP_PADS) + recorder(RECORDER_BAR) + [decorations(FREE_DECORATIONS)])
+    return {"song_mode.json": song, "record_mode.json": rec}
+
+
+def write(out):
+    os.makedirs(out, exist_ok=True)
+    for fn, s in scenes().items():
+        with open(os.path.join(out, fn), "w", encoding="utf-8", newline="\n") as f:
             f.write(dump(s) + "\n")
 
 
+def check(committed):
+    """Regenerates into a temporary folder; 1 and a diff if any committed file differs."""
+    faults = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        write(tmp)
+        for fn in sorted(os.listdir(tmp)):
+            with open(os.path.join(tmp, fn), encoding="utf-8") as f:
+                fresh = f.read()
+            path = os.path.join(committed, fn)
+            try:
+                with open(path, encoding="utf-8") as f:
+                    old = f.read()
+            except OSError as e:
+                print(f"{path}: cannot read it ({e.strerror}); run tools/scenes/make_scenes.py")
+                faults += 1
+                continue
+            if old != fresh:
+                faults += 1
+                diff = list(difflib.unified_diff(old.splitlines(), fresh.splitlines(), path, "generated", lineterm=""))
+                print(f"{path}: differs from what tools/scenes/make_scenes.py writes "
+                      "(edit the generator, run it, and commit both):")
+                print("\n".join(diff[:60] + (["..."] if len(diff) > 60 else [])))
+    return 1 if faults else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Writes the scene files.")
+    parser.add_argument("--out", default=OUT, help="the folder to write into (default: %(default)s)")
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; fail if the files in --out differ from what would be written")
+    args = parser.parse_args()
+    if args.check:
+        return check(args.out)
+    write(args.out)
+    return 0
+
+
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

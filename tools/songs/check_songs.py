@@ -4,65 +4,52 @@
 Usage:  python3 tools/songs/check_songs.py [path/to/songs.json]
 
 Prints every problem found and exits 1, or prints one line and exits 0.
-Standard library only.
+The figures it checks are in catalogue_figures.json beside it (the unit tests read the
+same file); the key names come from app/playing/keys.h. Standard library only.
 """
 import json
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT = os.path.normpath(os.path.join(HERE, "..", "..", "app", "lessons", "songs.json"))
 
-KEYS = {
-    "C3", "D3", "E3", "F3", "G3", "A3", "B3", "C4", "D4", "E4",
-    "C3_1", "D3_1", "F3_1", "G3_1", "A3_1", "C4_1", "D4_1",
-}
+FIGURES = os.path.join(HERE, "catalogue_figures.json")
+KEYS_HEADER = os.path.normpath(os.path.join(HERE, "..", "..", "app", "playing", "keys.h"))
 
-SONG_COUNT = 64
 
-# Song number -> (number of notes, first note).  A first note given as a list
-# is a two-key note.
-SHAPE = {
-    0: (30, "C4"), 1: (79, "D4"), 2: (31, "G3"), 3: (60, "G3"),
-    4: (61, "E3"), 5: (72, "F3"), 6: (55, "E3"), 7: (48, "G3"),
-    8: (89, "D3_1"), 9: (91, "E3"), 10: (93, "C3_1"), 11: (66, "E3"),
-    12: (112, "C3_1"), 13: (109, "G3"), 14: (120, "G3"), 15: (120, "E4"),
-    16: (118, "F3_1"), 17: (50, "D3"), 18: (53, "A3"), 19: (56, "C4"),
-    20: (56, "C3"), 21: (49, "C3"), 22: (42, "C3"), 23: (75, "G3"),
-    24: (39, "G3"), 25: (46, "G3"), 26: (50, "D3"), 27: (55, "C4"),
-    28: (52, "D3"), 29: (78, "G3"), 30: (48, "G3"), 31: (56, "E3"),
-    32: (65, "E3"), 33: (107, "E4"), 34: (106, "G3"), 35: (59, "F3"),
-    36: (117, "C4"), 37: (44, "D4"), 38: (79, "C4"), 39: (39, "D3"),
-    40: (72, "E3"), 41: (84, "F3_1"), 42: (96, "C3_1"), 43: (61, ["D3", "F3"]),
-    44: (64, "D4"), 45: (139, "D4"), 46: (33, "C3"), 47: (72, "E3"),
-    48: (32, "G3"), 49: (55, "C3"), 50: (27, "C3"), 51: (49, "G3"),
-    52: (68, "D3"), 53: (67, "C3"), 54: (70, "C4"), 55: (32, "C3"),
-    56: (45, "G3"), 57: (48, "C3"), 58: (44, "F3"), 59: (68, "E3"),
-    60: (54, "C4"), 61: (69, "E3"), 62: (58, "G3"), 63: (35, "C3"),
-}
+def read_key_names(path=KEYS_HEADER):
+    """The key names of the app's one key table (keys::kNames in app/playing/keys.h)."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    table = re.search(r"kNames\s*=\s*\{([^}]*)\}", text)
+    names = re.findall(r'"([^"]+)"', table.group(1)) if table else []
+    if len(names) != 17:
+        raise ValueError("%s: expected the 17 key names in kNames, found %d" % (path, len(names)))
+    return names
 
-# The only two-key notes in the catalogue: (song, note number from 1) -> keys, in order.
-TWO_KEY = {
-    (16, 55): ["A3_1", "F3_1"],
-    (16, 71): ["A3_1", "F3"],
-    (16, 73): ["A3_1", "F3_1"],
-    (16, 91): ["A3_1", "F3_1"],
-    (42, 96): ["G3", "C4"],
-    (43, 1): ["D3", "F3"],
-    (43, 2): ["C3", "F3"],
-    (43, 3): ["E3", "C3_1"],
-    (43, 4): ["E3", "C3_1"],
-}
 
-# Rows laid down note for note.
-FIXED = {
-    22: "C3 C3 G3 G3 A3 A3 G3 F3 F3 E3 E3 D3 D3 C3 G3 G3 F3 F3 E3 E3 D3 G3 G3 F3 F3 E3 E3 D3"
-        " C3 C3 G3 G3 A3 A3 G3 F3 F3 E3 E3 D3 D3 C3",
-    50: "C3 C3 C3 D3 E3 E3 D3 E3 F3 G3 C4 C4 C4 G3 G3 G3 E3 E3 E3 C3 C3 C3 G3 F3 E3 D3 C3",
-}
+def read_figures(path=FIGURES):
+    """The catalogue's fixed figures, shared with the unit tests."""
+    with open(path, encoding="utf-8") as f:
+        doc = json.load(f)
+    shape = {}
+    for i, song in enumerate(doc["songs"]):
+        first = song["first"]
+        shape[i] = (song["notes"], first[0] if len(first) == 1 else first)
+    two_key = {(t["song"], t["note"]): t["keys"] for t in doc["two_key_notes"]}
+    fixed = {int(k): v for k, v in doc["fixed_rows"].items()}
+    return doc["song_count"], shape, two_key, fixed, tuple(doc["same_title"])
 
-# Two songs that share one title and must differ in their notes.
-SAME_TITLE = (47, 61)
+
+KEYS = set(read_key_names())
+
+# SHAPE: song number -> (number of notes, first note; a list for a two-key note).
+# TWO_KEY: the only two-key notes, (song, note number from 1) -> keys, in order.
+# FIXED: rows laid down note for note. SAME_TITLE: two songs that share one title and must
+# differ in their notes.
+SONG_COUNT, SHAPE, TWO_KEY, FIXED, SAME_TITLE = read_figures()
 
 
 def show(note):

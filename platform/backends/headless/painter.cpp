@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 
 #include "platform/ui/pictures.h"
 
@@ -18,7 +19,7 @@ namespace lk {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 // NaN (a size that overflowed on the way, inf - inf) reads as 0: nothing painted.
 float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }

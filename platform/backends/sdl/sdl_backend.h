@@ -1,25 +1,66 @@
 #pragma once
-// Desktop backend on SDL2. Implements: a resizable (or full-screen) window painted from the
-// draw list with the SDL renderer and SDL_ttf text; every finger of a touch screen, the
-// mouse as one more finger, and the computer keyboard playing the keys, all dispatched as
-// they arrive; Escape as the back key; the mixer in the SDL audio callback. Not
-// implemented: anything else a platform might offer (it is never asked for).
+// Desktop backend on SDL2 (2.0.14 or later).
+//
+// Implements:
+// - window and input (sdl_window.cpp): a resizable or full-screen window; every finger of a
+//   touch screen, the mouse as one more finger (a drag is a slide), Escape and a device's
+//   back key as the back key, and the computer keys of the app's key map, each tapping its
+//   object; all dispatched the moment they arrive, stamped with that moment;
+// - the painter (sdl_painter.cpp): the frame's draw list with the SDL renderer, text with
+//   SDL_ttf, the named pictures as triangle fans;
+// - the audio device (sdl_audio.cpp): the mixer in SDL's audio callback;
+// - the host (sdl_host.cpp): tagged lines on standard output, web addresses through
+//   SDL_OpenURL.
+// Not implemented: picture files (only named pictures), text entry, game controllers, the
+// clipboard, stored settings, more than one window. Nothing in the app asks for them.
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/audio/audio_engine.h"
+#include "platform/backends/key_map.h"
+#include "platform/backends/sdl/sdl_audio.h"
 #include "platform/core/app.h"
-#include "platform/services/ads.h"
+#include "platform/ui/screen.h"
 
 namespace lk {
 
 struct SdlOptions {
+    std::string title;    // of the window
+    std::string program;  // names the program in messages on standard error
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
-    std::string font_path;   // a TTF file
+    std::string font_path;        // a TTF file
     uint32_t audio_buffer = 256;  // device buffer in frames
 };
+
+// Fills the list with what the window shows at width x height pixels.
+using FrameSource = std::function<void(int width, int height, DrawList& list)>;
+
+// The desktop's host: each thing the app does as one tagged line on standard output (as the
+// driver prints them), diagnostics on standard error, and web addresses handed to the
+// system's browser.
+class SdlHost final : public Host {
+public:
+    explicit SdlHost(std::string program) : program_(std::move(program)) {}
+    void log(std::string_view line) override;
+    void scene_loaded(std::string_view name) override;
+    void open_url(std::string_view address) override;
+    void quit() override;
+    void ad(std::string_view line) override;
+    void diagnostic(std::string_view line) override;
+
+private:
+    std::string program_;
+};
+
+// Hands an http or https address to the system's browser; anything else is refused, as it
+// could make the opener run a local file. On X11, SDL runs xdg-open with the address as one
+// argument, never through a shell. False, with the reason, when it could not be handed over.
+bool open_web_address(std::string_view address, std::string* error = nullptr);
 
 class SdlBackend {
 public:
@@ -31,16 +72,23 @@ public:
     // Opens the window; false with a message when there is no display.
     bool open_window(const SdlOptions& options, std::string* error);
     // Starts the audio device feeding from the mixer; false (and silence) when there is none.
-    bool open_audio(AudioEngine& engine, uint32_t buffer_frames, std::string* error);
-    // Closes the audio device: after it returns the callback never runs again, so the
-    // mixer it reads may go. Called before the engine ends; closing twice is harmless.
-    void close_audio();
-    // Runs until the app quits or the window is closed. `ads` may be null.
-    void run(App& app, const AdsService* ads);
+    bool open_audio(AudioEngine& engine, uint32_t buffer_frames, std::string* error)
+    {
+        return audio_.open(engine, buffer_frames, error);
+    }
+    // After it returns the callback never runs again, so the mixer it reads may go. Called
+    // before the engine ends; closing twice is harmless.
+    void close_audio() { audio_.close(); }
+    // The computer keys that tap objects; their objects are found once in each scene.
+    void set_key_map(const KeyMap& keys);
+    // Runs until the app quits or the window is closed, painting what `frame` gives.
+    void run(App& app, const FrameSource& frame);
+
+    struct Window;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Window> window_;
+    SdlAudio audio_;  // after the window, so the device closes before SDL shuts down
 };
 
 }  // namespace lk

@@ -1,6 +1,7 @@
 #pragma once
 // The recorder's class-wide state: the take and its flags. Keys append to the take while
-// recording; the recorder plays it back. Lives for the run of the app.
+// recording; the recorder plays it back. Lives for the run of the app. Here beside the keys,
+// which write it, so that playing never includes the recorder (see pad_state.h).
 #include <cstdint>
 #include <string>
 #include <variant>

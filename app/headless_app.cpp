@@ -1,0 +1,35 @@
+#include "app/headless_app.h"
+
+#include "platform/backends/headless/painter.h"
+
+namespace lk {
+
+HeadlessApp::HeadlessApp(const std::string& data_dir, std::ostream& out, std::ostream& diagnostics, double fps,
+                         const std::string& audio_out)
+    : parts_(data_dir), driver_(parts_.registry, out, diagnostics)
+{
+    driver_.set_diagnostic_prefix("littlekeys: ");
+    parts_.make_app(driver_, true);
+    std::unique_ptr<WavWriter> wav;
+    if (!audio_out.empty())
+        wav = std::make_unique<WavWriter>(audio_out, static_cast<int>(parts_.audio.output_rate()), 2);
+    runner_ = std::make_unique<HeadlessRunner>(*parts_.app, fps, &parts_.audio, std::move(wav));
+    driver_.attach(*parts_.app, *runner_);
+    // The driver's `shot`: the frame as a window would show it, painted into a file.
+    driver_.shot = [this, painter = std::make_shared<SoftPainter>(font_path(data_dir))](
+                       const std::string& path, int width, int height) {
+        DrawList list;
+        parts_.draw_frame(width, height, list);
+        std::string error;
+        return painter->write_png(list, path, &error) ? "" : error;
+    };
+}
+
+HeadlessApp::~HeadlessApp()
+{
+    runner_->finish();
+    runner_.reset();
+    parts_.app.reset();  // before the driver, its host
+}
+
+}  // namespace lk

@@ -1,0 +1,39 @@
+// The SDL backend's host: what the app does, printed, and web addresses opened by SDL.
+#include <SDL.h>
+
+#include <iostream>
+
+#include "platform/backends/sdl/sdl_backend.h"
+
+namespace lk {
+
+bool open_web_address(std::string_view address, std::string* error)
+{
+    const std::string url(address);
+    if (!(url.starts_with("https://") || url.starts_with("http://"))) {
+        if (error)
+            *error = "not a web address";
+        return false;
+    }
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        if (error)
+            *error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void SdlHost::log(std::string_view l) { std::cout << "log " << l << std::endl; }
+void SdlHost::scene_loaded(std::string_view n) { std::cout << "scene " << n << std::endl; }
+void SdlHost::open_url(std::string_view a)
+{
+    std::cout << "url " << a << std::endl;
+    std::string error;
+    if (!open_web_address(a, &error))
+        std::cerr << program_ << ": cannot open " << a << ": " << error << std::endl;
+}
+void SdlHost::quit() { std::cout << "quit" << std::endl; }
+void SdlHost::ad(std::string_view l) { std::cout << "ad " << l << std::endl; }
+void SdlHost::diagnostic(std::string_view l) { std::cerr << program_ << ": " << l << std::endl; }
+
+}  // namespace lk

@@ -1,0 +1,273 @@
+// The SDL backend's window and input, and the loop that runs the app in them.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "platform/backends/sdl/sdl_backend.h"
+#include "platform/backends/sdl/sdl_painter.h"
+
+namespace lk {
+
+namespace {
+
+constexpr int64_t kMouseFinger = -1;
+constexpr int64_t kKeyFingerBase = 1'000'000;  // finger of key map entry i: base + i
+
+struct BoundKey {
+    SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+    std::string object;
+    Weak<SceneObject> target;  // in the scene the map was last resolved in
+};
+
+}  // namespace
+
+struct SdlBackend::Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<SdlPainter> painter;
+    std::vector<BoundKey> keys;
+    Weak<Scene> keys_scene;
+    std::string program;
+
+    ~Window()
+    {
+        painter.reset();
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+namespace {
+
+// One run of the app in the window: input as it arrives, frames at 60 a second.
+class Session {
+public:
+    Session(SdlBackend::Window& w, App& app, const FrameSource& frame)
+        : w_(w), app_(app), frame_(frame), router_(app), start_(std::chrono::steady_clock::now())
+    {
+    }
+
+    void run()
+    {
+        SDL_ShowWindow(w_.window);
+        update_size();
+        const double period = 1.0 / 60.0;
+        double next_frame = 0;
+        while (running_ && !app_.quit_requested()) {
+            const double now = elapsed();
+            if (now < next_frame) {
+                wait_for_events(next_frame - now);
+                continue;
+            }
+            next_frame = std::max(next_frame + period, now);
+            app_.frame(now);
+            frame_(out_w_, out_h_, list_);
+            w_.painter->paint(list_);
+        }
+    }
+
+private:
+    double elapsed() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+    // Sleeps in the event queue, so a touch is handled the moment it arrives.
+    void wait_for_events(double seconds)
+    {
+        SDL_Event e;
+        const int wait_ms = static_cast<int>(std::ceil(seconds * 1000));
+        if (!SDL_WaitEventTimeout(&e, std::max(1, wait_ms)))
+            return;
+        handle(e);
+        while (SDL_PollEvent(&e))
+            handle(e);
+    }
+
+    void handle(const SDL_Event& e)
+    {
+        // What an event does is stamped with the moment it arrived, not with the last frame's start.
+        app_.set_event_time(elapsed());
+        switch (e.type) {
+        case SDL_QUIT: running_ = false; break;
+        case SDL_WINDOWEVENT: on_window(e.window); break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: on_finger(e.type, e.tfinger); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                on_mouse(e.type, e.button.x, e.button.y);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID && mouse_down_)
+                on_mouse(e.type, e.motion.x, e.motion.y);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (!e.key.repeat)
+                on_key(e.type == SDL_KEYDOWN, e.key.keysym.scancode);
+            break;
+        default: break;
+        }
+    }
+
+    void on_window(const SDL_WindowEvent& e)
+    {
+        if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.event == SDL_WINDOWEVENT_RESIZED)
+            update_size();
+        // Fingers and a held mouse button end cleanly when the window loses them.
+        if (e.event == SDL_WINDOWEVENT_FOCUS_LOST || e.event == SDL_WINDOWEVENT_LEAVE) {
+            if (e.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                router_.cancel_all();
+            mouse_down_ = false;
+            router_.cancel(kMouseFinger);
+        }
+    }
+
+    void on_finger(Uint32 type, const SDL_TouchFingerEvent& f)
+    {
+        const float x = f.x * static_cast<float>(out_w_), y = f.y * static_cast<float>(out_h_);
+        const auto id = static_cast<int64_t>(f.fingerId);
+        if (type == SDL_FINGERDOWN)
+            router_.down(id, x, y);
+        else if (type == SDL_FINGERMOTION)
+            router_.move(id, x, y);
+        else
+            router_.up(id, x, y);
+    }
+
+    // The mouse is one more finger, down while the left button is (our own record: motion
+    // events do not always carry the buttons).
+    void on_mouse(Uint32 type, int wx, int wy)
+    {
+        const float x = static_cast<float>(wx) * static_cast<float>(out_w_) / static_cast<float>(std::max(1, win_w_));
+        const float y = static_cast<float>(wy) * static_cast<float>(out_h_) / static_cast<float>(std::max(1, win_h_));
+        if (type == SDL_MOUSEBUTTONDOWN) {
+            mouse_down_ = true;
+            router_.down(kMouseFinger, x, y);
+        } else if (type == SDL_MOUSEMOTION) {
+            router_.move(kMouseFinger, x, y);
+        } else {
+            mouse_down_ = false;
+            router_.up(kMouseFinger, x, y);
+        }
+    }
+
+    void on_key(bool down, SDL_Scancode code)
+    {
+        if (code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_AC_BACK) {
+            if (down)
+                app_.input().press(Key::back);
+            return;
+        }
+        for (size_t i = 0; i < w_.keys.size(); ++i) {
+            if (w_.keys[i].code != code)
+                continue;
+            const int64_t finger = kKeyFingerBase + static_cast<int64_t>(i);
+            if (!down) {
+                router_.up(finger, -1, -1);  // lifting off the window: no click
+            } else if (const SceneObject* o = key_target(i)) {
+                const PixelRect r = screen_rect(*o, static_cast<float>(out_w_), static_cast<float>(out_h_));
+                // Low on the object: anything drawn over its top (black keys over white ones)
+                // leaves the bottom free.
+                const float x = r.x + r.w / 2, y = r.y + r.h * 0.8f;
+                router_.down(finger, x, y);
+                router_.up(finger, x, y);  // a tap: its button clicks too
+            }
+        }
+    }
+
+    // The object key i taps, if it is active: names are looked up once in each scene.
+    const SceneObject* key_target(size_t i)
+    {
+        Scene* scene = app_.scene();
+        if (w_.keys_scene.get() != scene || w_.keys_scene.ended()) {
+            for (BoundKey& k : w_.keys)
+                k.target = scene ? scene->find(k.object) : nullptr;
+            w_.keys_scene = scene;
+        }
+        const SceneObject* o = w_.keys[i].target.get();
+        return o && o->active_in_hierarchy() ? o : nullptr;
+    }
+
+    void update_size()
+    {
+        SDL_GetWindowSize(w_.window, &win_w_, &win_h_);
+        SDL_GetRendererOutputSize(w_.renderer, &out_w_, &out_h_);
+        router_.set_screen(static_cast<float>(out_w_), static_cast<float>(out_h_));
+    }
+
+    SdlBackend::Window& w_;
+    App& app_;
+    const FrameSource& frame_;
+    PointerRouter router_;
+    std::chrono::steady_clock::time_point start_;
+    DrawList list_;
+    int win_w_ = 0, win_h_ = 0;  // in the window's units (mouse positions)
+    int out_w_ = 0, out_h_ = 0;  // in pixels (what is painted, finger positions)
+    bool running_ = true;
+    bool mouse_down_ = false;
+};
+
+}  // namespace
+
+SdlBackend::SdlBackend() : window_(std::make_unique<Window>()) {}
+SdlBackend::~SdlBackend() { audio_.close(); }
+
+bool SdlBackend::open_window(const SdlOptions& o, std::string* error)
+{
+    auto fail = [&](const char* what) {
+        if (error)
+            *error = std::string(what) + SDL_GetError();
+        return false;
+    };
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail("cannot open a window: ");
+    // Hidden until the app runs, so nothing is touched before it can answer.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    if (o.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    Window& w = *window_;
+    w.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    if (!w.window)
+        return fail("cannot open a window: ");
+    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
+    if (!w.renderer)
+        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!w.renderer)
+        return fail("cannot draw in the window: ");
+    w.painter = std::make_unique<SdlPainter>(w.renderer, o.font_path, o.program);
+    w.program = o.program;
+    return true;
+}
+
+void SdlBackend::set_key_map(const KeyMap& keys)
+{
+    window_->keys.clear();
+    window_->keys_scene.reset();
+    for (const KeyBinding& k : keys) {
+        const char name[] = {k.key, 0};
+        const SDL_Scancode code = SDL_GetScancodeFromName(name);
+        if (code == SDL_SCANCODE_UNKNOWN) {
+            std::fprintf(stderr, "%s: no key '%c' on the keyboard to tap %s with\n", window_->program.c_str(), k.key,
+                         k.object.c_str());
+            continue;
+        }
+        window_->keys.push_back({code, k.object, nullptr});
+    }
+}
+
+void SdlBackend::run(App& app, const FrameSource& frame) { Session(*window_, app, frame).run(); }
+
+}  // namespace lk
