@@ -6,7 +6,8 @@
 namespace lk {
 
 AppParts::AppParts(const std::string& data_dir)
-    : clips(data_dir + "/assets"), songs(SongBook::load(data_dir + "/app/lessons/songs.json"))
+    : clips(data_dir + "/assets"), songs(SongBook::load(data_dir + "/app/lessons/songs.json")),
+      theme(load_theme(data_dir + "/app/shell/theme.json"))
 {
     register_all_types(registry);
     scenes = std::make_unique<SceneFiles>(data_dir + "/app/shell/scenes", registry, clips);

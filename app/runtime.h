@@ -36,7 +36,7 @@ public:
     ClipLibrary clips;
     AudioEngine audio;
     SongBook songs;
-    Theme theme = app_theme();  // the product's colours for what the engine draws itself
+    Theme theme;  // the product's colours for what the engine draws itself
     std::unique_ptr<SceneFiles> scenes;
     std::unique_ptr<App> app;  // after the services it uses, so it ends first
     std::unique_ptr<AdsService> ads;

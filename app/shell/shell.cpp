@@ -1,6 +1,8 @@
 #include "app/shell/shell.h"
 
 #include "app/config/settings.h"
+#include "platform/core/errors.h"
+#include "platform/scene/json_file.h"
 #include "platform/scene/type_builder.h"
 
 namespace lk {
@@ -83,14 +85,41 @@ void register_shell_types(Registry& r)
     r.add<UIEvents>(&UIEvents::describe);
 }
 
-Theme app_theme()
+Theme load_theme(const std::string& path)
 {
+    const Json doc = read_json_file(path);
+    auto fail = [&](const std::string& where, const std::string& what) {
+        return LoadError(path + ": " + where + ": " + what);
+    };
+    if (!doc.is_object() || !doc.contains("palette") || !doc["palette"].is_object() || !doc.contains("engine") ||
+        !doc["engine"].is_object())
+        throw fail("-", "expected {\"palette\": {name: [r, g, b, a]}, \"engine\": {role: name}}");
+    const Json& palette = doc["palette"];
+    auto colour = [&](const char* role) {
+        const Json& engine = doc["engine"];
+        const std::string where = std::string("engine.") + role;
+        if (!engine.contains(role) || !engine[role].is_string())
+            throw fail(where, "expected the name of a palette colour");
+        const std::string name = engine[role].get<std::string>();
+        if (!palette.contains(name))
+            throw fail(where, "no colour '" + name + "' in the palette");
+        const Json& c = palette[name];
+        if (!c.is_array() || c.size() != 4)
+            throw fail("palette." + name, "expected [r, g, b, a] of numbers 0..1");
+        float v[4];
+        for (size_t i = 0; i < 4; ++i) {
+            if (!c[i].is_number() || !(c[i].get<double>() >= 0 && c[i].get<double>() <= 1))
+                throw fail("palette." + name, "expected [r, g, b, a] of numbers 0..1");
+            v[i] = c[i].get<float>();
+        }
+        return Color{v[0], v[1], v[2], v[3]};
+    };
     Theme t;
-    t.glow = {1, 0.8f, 0.1f, 1};  // warm gold around the next key of a lesson
-    t.slider_fill = {0.36f, 0.62f, 0.95f, 1};
-    t.slider_knob = {1, 1, 1, 1};
-    t.slider_ring = {0.25f, 0.45f, 0.8f, 1};
-    t.dropdown_text = {0.2f, 0.2f, 0.3f, 1};
+    t.glow = colour("glow");
+    t.slider_fill = colour("slider_fill");
+    t.slider_knob = colour("slider_knob");
+    t.slider_ring = colour("slider_ring");
+    t.dropdown_text = colour("dropdown_text");
     return t;
 }
 

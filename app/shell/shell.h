@@ -62,7 +62,8 @@ public:
 void register_shell_types(Registry& registry);
 
 // The product's colours for what the engine draws itself (the lesson's glow, sliders, the
-// dropdown's text); the app gives it to the App as a service (App::provide<Theme>).
-Theme app_theme();
+// dropdown's text), named by role in the app's theme file (app/shell/theme.json), whose
+// palette the scene files are generated from. LoadError for a file that cannot be used.
+Theme load_theme(const std::string& path);
 
 }  // namespace lk

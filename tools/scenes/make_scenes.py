@@ -17,37 +17,19 @@ import os
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import keys  # noqa: E402  (the app's key table)
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 OUT = os.path.normpath(os.path.join(ROOT, "app", "shell", "scenes"))
 FILES = ("song_mode.json", "record_mode.json")
 
 # Every colour the scenes use, by what it is for. Buttons of one role share a colour.
-PALETTE = {
-    "white": [1, 1, 1, 1],
-    "paper": [0.99, 0.95, 0.86, 1],          # the background
-    "blue": [0.36, 0.62, 0.95, 1],           # menus and song navigation
-    "green": [0.3, 0.75, 0.45, 1],           # play
-    "orange": [0.98, 0.6, 0.2, 1],           # the instrument and the note names
-    "red": [0.9, 0.35, 0.35, 1],             # stop and close
-    "pink": [0.98, 0.45, 0.55, 1],           # free play
-    "purple": [0.7, 0.5, 0.9, 1],            # rate
-    "grey": [0.6, 0.6, 0.7, 1],              # the eraser
-    "track": [0.8, 0.8, 0.88, 1],            # the volume slider
-    "record": [0.92, 0.25, 0.3, 1],          # the record button
-    "record_dark": [0.6, 0.1, 0.15, 1],
-    "record_dot": [0.92, 0.2, 0.25, 1],
-    "record_text": [0.55, 0.15, 0.2, 1],
-    "pause": [0.95, 0.7, 0.2, 1],
-    "black_key": [0.16, 0.16, 0.26, 1],
-    "key_text": [0.35, 0.35, 0.45, 1],
-    "key_disabled": [0.62, 0.62, 0.68, 1],
-    "pad_text": [0.2, 0.2, 0.3, 1],
-    "bell_panel": [1, 0.93, 0.75, 1],
-    "bell_text": [0.55, 0.35, 0.1, 1],
-    "ads": [0.85, 0.85, 0.85, 1],
-    "dim": [0.1, 0.1, 0.2, 0.6],             # behind the mode tiles
-    "black": [0, 0, 0, 1],
-}
+# The colours by role: the app's one theme, shared with the engine's own drawing (the
+# "engine" roles, read by the app at start-up).
+THEME_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "shell", "theme.json")
+with open(THEME_FILE, encoding="utf-8") as _f:
+    PALETTE = json.load(_f)["palette"]
 
 
 def color(name):
@@ -114,10 +96,10 @@ FREE_PLAY_TILE = _tiles.cell(0.34)
 CLOSE_BUTTON = [frac(FREE_PLAY_TILE[0] + FREE_PLAY_TILE[2]), 0.2, 0.08, 0.13]
 
 # Keyboard children in drawing order: white keys low to high, then the black keys on top.
-WHITE = ["C3", "D3", "E3", "F3", "G3", "A3", "B3", "C4", "D4", "E4"]
-BLACK = ["C3_1", "D3_1", "F3_1", "G3_1", "A3_1", "C4_1", "D4_1"]
-# Each black key sits on the boundary after this many white keys.
-BLACK_AT = {"C3_1": 1, "D3_1": 2, "F3_1": 4, "G3_1": 5, "A3_1": 6, "C4_1": 8, "D4_1": 9}
+WHITE = keys.white()
+BLACK = keys.black()
+# Each black key sits on the boundary after the white keys below it.
+BLACK_AT = {k: sum(1 for w in keys.chromatic()[:keys.chromatic().index(k)] if not keys.is_black(w)) for k in BLACK}
 INSTRUMENTS = ["piano", "accordion", "guitar", "glockenspiel", "marimba", "cat"]
 # A bright colour per key while it sounds, one per note name, so the rainbow repeats by octave.
 RAINBOW = {"C": [0.96, 0.33, 0.36, 1], "D": [0.98, 0.6, 0.22, 1], "E": [0.98, 0.85, 0.25, 1],
@@ -165,8 +147,8 @@ def call(target, op, arg=None):
     return c
 
 
-LETTERS = {"C3": "C", "D3": "D", "E3": "E", "F3": "F", "G3": "G", "A3": "A", "B3": "B", "C4": "C", "D4": "D",
-           "E4": "E", "C3_1": "C#", "D3_1": "D#", "F3_1": "F#", "G3_1": "G#", "A3_1": "A#", "C4_1": "C#", "D4_1": "D#"}
+# A key's letter: its note name, with a sharp for a black key.
+LETTERS = {k: k[0] + ("#" if keys.is_black(k) else "") for k in keys.chromatic()}
 SOLFEGE = {"C": "Do", "D": "Re", "E": "Mi", "F": "Fa", "G": "Sol", "A": "La", "B": "Si"}
 # The lesson controller's declared key order.
 DECLARED = WHITE + BLACK

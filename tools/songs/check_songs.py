@@ -13,6 +13,8 @@ import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+import keys  # noqa: E402  (the app's key table)
 DEFAULT = os.path.normpath(os.path.join(HERE, "..", "..", "app", "lessons", "songs.json"))
 
 FIGURES = os.path.join(HERE, "catalogue_figures.json")
@@ -21,13 +23,7 @@ KEYS_HEADER = os.path.normpath(os.path.join(HERE, "..", "..", "app", "playing", 
 
 def read_key_names(path=KEYS_HEADER):
     """The key names of the app's one key table (keys::kNames in app/playing/keys.h)."""
-    with open(path, encoding="utf-8") as f:
-        text = f.read()
-    table = re.search(r"kNames\s*=\s*\{([^}]*)\}", text)
-    names = re.findall(r'"([^"]+)"', table.group(1)) if table else []
-    if len(names) != 17:
-        raise ValueError("%s: expected the 17 key names in kNames, found %d" % (path, len(names)))
-    return names
+    return keys.chromatic(path)
 
 
 def read_figures(path=FIGURES):

@@ -41,8 +41,10 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 DEFAULT_SONGS = os.path.join(ROOT, "app", "lessons", "songs.json")
 DEFAULT_APP = os.path.join(ROOT, "build", "littlekeys")
 
-KEYS = ["C3", "D3", "E3", "F3", "G3", "A3", "B3", "C4", "D4", "E4",
-        "C3_1", "D3_1", "F3_1", "G3_1", "A3_1", "C4_1", "D4_1"]
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import keys  # noqa: E402  (the app's key table)
+
+KEYS = keys.lesson_order()
 
 # The virtual clock runs this many frames a second, so a beat lands within 1/FPS s.
 FPS = 240

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/playing/keys.h"
 #include "codec.h"
 #include "credits.h"
 #include "dsp.h"
@@ -45,11 +46,13 @@ struct Key {
     int midi;
 };
 
-constexpr std::array<Key, 17> kKeys{{
-    {"C3", 48}, {"C3_1", 49}, {"D3", 50}, {"D3_1", 51}, {"E3", 52}, {"F3", 53},
-    {"F3_1", 54}, {"G3", 55}, {"G3_1", 56}, {"A3", 57}, {"A3_1", 58}, {"B3", 59},
-    {"C4", 60}, {"C4_1", 61}, {"D4", 62}, {"D4_1", 63}, {"E4", 64},
-}};
+// The app's keys, from its one key table (names are string literals, so data() ends in 0).
+constexpr std::array<Key, lk::keys::kCount> kKeys = [] {
+    std::array<Key, lk::keys::kCount> out{};
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = {lk::keys::kNames[i].data(), lk::keys::kLowestMidi + static_cast<int>(i)};
+    return out;
+}();
 
 struct Instrument {
     const char* name;
