@@ -43,7 +43,9 @@ int run_desktop(const DesktopOptions& o)
     }
     sdl.set_key_map(piano_keys());
     SdlHost host(so.program);
-    AppParts parts(o.data_dir);
+    // The first frame comes before the clips: they decode on a worker, the shown keyboard's
+    // notes first, and a key played before its clip is ready sounds as soon as it is.
+    AppParts parts(o.data_dir, ClipLoading::background);
     // The device goes before the parts its callback reads, however this function ends.
     struct CloseAudio {
         SdlBackend& sdl;

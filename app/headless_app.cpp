@@ -6,7 +6,7 @@ namespace lk {
 
 HeadlessApp::HeadlessApp(const std::string& data_dir, std::ostream& out, std::ostream& diagnostics, double fps,
                          const std::string& audio_out)
-    : parts_(data_dir), driver_(parts_.registry, out, diagnostics)
+    : parts_(data_dir, ClipLoading::exact), driver_(parts_.registry, out, diagnostics)
 {
     driver_.set_diagnostic_prefix("littlekeys: ");
     parts_.make_app(driver_, true);

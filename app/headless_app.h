@@ -2,6 +2,9 @@
 // Entry point of the headless app: the app's parts on the headless backend (a virtual clock,
 // the mixer rendered on it, the software painter for shots), driven by the scripted driver.
 // main's --headless, the tests, the fuzz targets and the benchmarks start the app through this.
+// Clips decode in the background (ClipLoading::exact): a clip a player needs before it is
+// ready is decoded at once on the main thread, so what a script prints and the sound it
+// renders never depend on the worker thread's timing.
 #include <iosfwd>
 #include <memory>
 #include <string>

@@ -1,20 +1,25 @@
 #include "app/runtime.h"
 
+#include "app/playing/music_list.h"
 #include "app/register.h"
+#include "platform/audio/audio_player.h"
 #include "platform/services/ads_overlay.h"
 
 namespace lk {
 
-AppParts::AppParts(const std::string& data_dir)
+AppParts::AppParts(const std::string& data_dir, ClipLoading loading)
     : clips(data_dir + "/assets"), songs(SongBook::load(data_dir + "/app/lessons/songs.json")),
       theme(load_theme(data_dir + "/app/shell/theme.json"))
 {
+    clips.set_deferred(loading != ClipLoading::at_load);
+    clips.set_finish_when_needed(loading == ClipLoading::exact);
     register_all_types(registry);
     scenes = std::make_unique<SceneFiles>(data_dir + "/app/shell/scenes", registry, clips);
 }
 
 AppParts::~AppParts()
 {
+    decoder_.reset();
     app.reset();
     ads.reset();
 }
@@ -26,9 +31,13 @@ void AppParts::make_app(Host& host, bool with_audio)
         app->provide<AudioEngine>(&audio);
     app->provide<SongBook>(&songs);
     app->provide<Theme>(&theme);
+    app->provide<ClipLibrary>(&clips);
+    app->set_ready_time([this] { return finish_clips(); });
     ads = std::make_unique<AdsService>(*app);
     app->provide<AdsService>(ads.get());
     scenes->validate_all(*app);
+    if (!clips.deferred() && ready_ms_ == 0)
+        ready_ms_ = App::ms_since_start(std::chrono::steady_clock::now());
 }
 
 void AppParts::start(const std::string& scene)
@@ -43,6 +52,36 @@ void AppParts::start(const std::string& scene)
             throw LoadError("no scene named '" + scene + "' in the build order");
     }
     app->load_now(index);
+    if (clips.deferred() && !decoder_) {
+        rank_clips(*app->scene());
+        decoder_ = std::make_unique<DecodeThread>(clips);
+    }
+}
+
+void AppParts::rank_clips(const Scene& scene)
+{
+    // The keys the child sees first (the players under the instrument selector), then every
+    // other player of the scene (loops, the backing track, decorations); the other
+    // instruments and scenes keep their load order after them.
+    scene.for_each_object([this](SceneObject& o) {
+        const AudioPlayer* player = o.get<AudioPlayer>();
+        if (!player || !player->clip())
+            return;
+        const bool key = o.parent() && o.parent()->get<MusicList>();
+        clips.queue().raise(*player->clip(), key ? 0 : 1);
+    });
+}
+
+double AppParts::finish_clips()
+{
+    clips.finish_all();
+    if (app)
+        for (const std::string& line : clips.take_failures())
+            app->diagnostic(line);
+    if (!clips.deferred())
+        return ready_ms_;
+    const auto at = clips.queue().emptied_at();
+    return at ? App::ms_since_start(*at) : 0.0;
 }
 
 void AppParts::draw_frame(int width, int height, DrawList& list) const

@@ -9,6 +9,7 @@
 #include "app/shell/shell.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/clip.h"
+#include "platform/audio/decode_queue.h"
 #include "platform/scene/loader.h"
 #include "platform/services/ads.h"
 #include "platform/ui/screen.h"
@@ -16,17 +17,30 @@
 
 namespace lk {
 
+// When clips are decoded. at_load: all of them before the first frame (tools, fuzzing).
+// background: checked at load, decoded by a worker thread after start(); a clip played before
+// it is ready goes to the front and sounds from the first frame that finds it ready (the
+// window). exact: as background, but a clip played before it is ready is decoded there and
+// then on the main thread (or waited for, when the worker has it), so a headless run's output
+// and sound never depend on the worker's timing.
+enum class ClipLoading { at_load, background, exact };
+
 class AppParts {
 public:
     // Reads the song catalogue and every scene file; throws LoadError on the first fault.
-    explicit AppParts(const std::string& data_dir);
+    explicit AppParts(const std::string& data_dir, ClipLoading loading = ClipLoading::at_load);
     ~AppParts();
 
     // Makes the app around `host` and checks every scene of the build order. Without
     // audio the players run silent, their positions following the clock.
     void make_app(Host& host, bool with_audio);
     // Loads the first scene, or the one named; LoadError for a name the build order lacks.
+    // The first start ranks the clips (the shown keyboard's notes, then the scene's other
+    // players, then the rest in load order) and starts decoding them in the background.
     void start(const std::string& scene = "");
+    // Decodes every clip not yet ready, on this thread and the worker; returns the
+    // milliseconds from the process's start to the moment the last was ready.
+    double finish_clips();
 
     // What the screen shows at width x height pixels: the scene, then what the advertising
     // service has over it. Every painter (a window, a screenshot) takes its frame from here.
@@ -40,6 +54,11 @@ public:
     std::unique_ptr<SceneFiles> scenes;
     std::unique_ptr<App> app;  // after the services it uses, so it ends first
     std::unique_ptr<AdsService> ads;
+
+private:
+    void rank_clips(const Scene& scene);
+    double ready_ms_ = 0;  // at_load: when make_app had decoded them all
+    std::unique_ptr<DecodeThread> decoder_;  // last: it stops before the clips it fills go
 };
 
 }  // namespace lk

@@ -1,7 +1,10 @@
 #include "app/playing/music_list.h"
 
+#include <algorithm>
+
 #include "app/config/settings.h"
 #include "platform/audio/audio_player.h"
+#include "platform/audio/decode_queue.h"
 #include "platform/core/scene.h"
 #include "platform/scene/type_builder.h"
 
@@ -32,6 +35,9 @@ void MusicList::changeInstrument()
         text->text = kLabels[next];
         const std::vector<ClipPtr>* lists[] = {&music1, &music2, &music3, &music4, &music5, &music6};
         const std::vector<ClipPtr>& list = *lists[next];
+        // An instrument not yet decoded goes first in the queue, its lowest key first.
+        if (auto* library = app().service<ClipLibrary>())
+            library->queue().to_front(std::span<const ClipPtr>(list.data(), std::min(list.size(), count)));
         for (size_t i = 0; i < count; ++i) {
             if (i >= list.size())
                 throw SceneError("music" + std::to_string(next + 1) + " has no clip for child " + std::to_string(i));

@@ -125,7 +125,8 @@ bool AudioEngine::flush_held()
 
 MixClip AudioEngine::view(const ClipPtr& clip)
 {
-    if (!clip)
+    // A slot still decoding (or failed) has no samples to read: nothing for the mixer.
+    if (!clip || !clip->ready())
         return {};
     retained_.insert(clip);
     return {clip->samples.data(), static_cast<uint32_t>(clip->frames()), static_cast<uint16_t>(clip->channels),

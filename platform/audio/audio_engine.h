@@ -43,7 +43,8 @@ public:
     size_t held_voices() const { return held_order_.size(); }
     uint64_t held_commands() const { return held_count_; }
 
-    // The clip stays alive for the engine's life: the mixer may still be fading it out.
+    // The clip stays alive for the engine's life: the mixer may still be fading it out. A clip
+    // that is not ready gives an empty view.
     MixClip view(const ClipPtr& clip);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/audio/audio_engine.h"
 #include "platform/core/app.h"
@@ -44,6 +45,26 @@ void AudioPlayer::send_play(int sync_voice)
     last_seq_ = engine_->send(voice_, c);
 }
 
+void AudioPlayer::start_voice(int sync_voice)
+{
+    waiting_ = false;
+    if (!attach())
+        return;
+    if (!clip_->ready()) {
+        if (auto* library = app().service<ClipLibrary>()) {
+            library->need(*clip_);
+            for (const std::string& line : library->take_failures())
+                app().diagnostic(line);
+        }
+    }
+    if (clip_->ready()) {
+        send_play(sync_voice);
+    } else if (!clip_->failed()) {
+        waiting_ = true;
+        waiting_sync_ = sync_voice;
+    }
+}
+
 void AudioPlayer::send_stop()
 {
     if (!attach())
@@ -59,7 +80,7 @@ void AudioPlayer::set_clip(ClipPtr clip)
     clip_ = std::move(clip);
     playing_ = false;
     position_ = cue_ = 0;
-    if (was_playing)
+    if (was_playing && !std::exchange(waiting_, false))
         send_stop();
 }
 
@@ -71,7 +92,7 @@ void AudioPlayer::play()
     cue_ = 0;
     playing_ = true;
     ++starts_;
-    send_play();
+    start_voice(-1);
 }
 
 void AudioPlayer::play_with(const AudioPlayer& leader)
@@ -90,7 +111,7 @@ void AudioPlayer::play_with(const AudioPlayer& leader)
     playing_ = true;
     ++starts_;
     const bool same_mixer = attach() && leader.engine_ == engine_ && leader.voice_ >= 0;
-    send_play(same_mixer ? leader.voice_ : -1);
+    start_voice(same_mixer ? leader.voice_ : -1);
 }
 
 void AudioPlayer::stop()
@@ -98,7 +119,7 @@ void AudioPlayer::stop()
     const bool was_playing = playing_;
     playing_ = false;
     position_ = cue_ = 0;
-    if (was_playing)
+    if (was_playing && !std::exchange(waiting_, false))
         send_stop();
 }
 
@@ -108,7 +129,7 @@ void AudioPlayer::set_position(float seconds)
     const double p = std::clamp(static_cast<double>(seconds), 0.0, len);
     position_ = p;
     cue_ = p;
-    if (playing_ && attach()) {
+    if (playing_ && !waiting_ && voiced() && attach()) {
         MixCommand c;
         c.type = MixCommand::Type::seek;
         c.position = p * clip_->sample_rate;
@@ -119,7 +140,7 @@ void AudioPlayer::set_position(float seconds)
 void AudioPlayer::set_loop(bool on)
 {
     loop_ = on;
-    if (playing_ && attach()) {
+    if (playing_ && !waiting_ && voiced() && attach()) {
         MixCommand c;
         c.type = MixCommand::Type::loop;
         c.loop = on;
@@ -145,7 +166,16 @@ void AudioPlayer::tick(double dt)
         engine_->flush();
     if (!clip_)
         return;
-    if (engine_) {
+    if (waiting_) {
+        // The voice starts once the clip is ready; until then the position holds at the cue.
+        if (clip_->ready())
+            send_play(waiting_sync_);
+        if (clip_->ready() || clip_->failed())
+            waiting_ = false;
+        if (waiting_ || clip_->ready())
+            return;
+    }
+    if (voiced()) {
         // While stopped, our own state is the truth; while playing, the mixer's report for
         // our latest command is (an older one says nothing about the newest).
         if (!playing_)

@@ -11,6 +11,12 @@ class AudioEngine;
 // command. A clip that ran to its end reports not playing with the position at its length,
 // a looping clip wraps, and stop rewinds to 0. Without an audio engine (silent mode) the
 // position advances with the clock by the same rules.
+//
+// A clip still being decoded: play() asks the clip library for it at once (to the front of
+// its queue, or decoded there and then where the host wants exact output), and the player
+// reads playing from that moment at its cue; its voice starts at the first frame that finds
+// the clip ready. A clip whose decode failed plays as silent mode does, on the clock, so a
+// key never stays pressed with no end to come.
 class AudioPlayer final : public Component {
 public:
     LK_KIND(AudioPlayer)
@@ -48,6 +54,8 @@ private:
     bool attach();
     void send_play(int sync_voice = -1);
     void send_stop();
+    void start_voice(int sync_voice);
+    bool voiced() const { return engine_ && !clip_->failed(); }
 
     ClipPtr clip_;
     bool playing_ = false;
@@ -61,6 +69,8 @@ private:
     int voice_ = -1;
     bool looked_up_ = false;
     uint32_t last_seq_ = 0;
+    bool waiting_ = false;   // playing, for a clip not yet ready
+    int waiting_sync_ = -1;  // the voice to start in step with then
 };
 
 }  // namespace lk

@@ -7,9 +7,38 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/audio/decode_queue.h"
 #include "platform/core/errors.h"
 
 namespace lk {
+
+Clip& Clip::operator=(const Clip& other)
+{
+    if (this == &other)
+        return *this;
+    name = other.name;
+    sample_rate = other.sample_rate;
+    channels = other.channels;
+    samples = other.samples;
+    state_.store(other.state_.load(std::memory_order_acquire), std::memory_order_release);
+    declared_frames_ = other.declared_frames_;
+    error_ = other.error_;
+    return *this;
+}
+
+Clip& Clip::operator=(Clip&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    name = std::move(other.name);
+    sample_rate = other.sample_rate;
+    channels = other.channels;
+    samples = std::move(other.samples);
+    state_.store(other.state_.load(std::memory_order_acquire), std::memory_order_release);
+    declared_frames_ = other.declared_frames_;
+    error_ = std::move(other.error_);
+    return *this;
+}
 
 std::shared_ptr<const Clip> Clip::silence(std::string name, double seconds, int rate)
 {
@@ -21,11 +50,43 @@ std::shared_ptr<const Clip> Clip::silence(std::string name, double seconds, int 
     return c;
 }
 
-ClipLibrary::ClipLibrary(std::string assets_dir) : dir_(std::move(assets_dir))
+std::shared_ptr<Clip> Clip::pending(std::string name, int rate, int channels, size_t frames)
+{
+    auto c = std::make_shared<Clip>();
+    c->name = std::move(name);
+    c->sample_rate = rate;
+    c->channels = channels;
+    c->declared_frames_ = frames;
+    c->state_.store(State::pending, std::memory_order_relaxed);
+    return c;
+}
+
+void Clip::fill(std::vector<int16_t> decoded)
+{
+    samples = std::move(decoded);
+    state_.store(State::ready, std::memory_order_release);
+}
+
+void Clip::fail(std::string why)
+{
+    error_ = std::move(why);
+    state_.store(State::failed, std::memory_order_release);
+}
+
+std::span<char> OggArena::get()
+{
+    if (!bytes_)
+        bytes_.reset(new char[kOggArenaBytes]);
+    return {bytes_.get(), kOggArenaBytes};
+}
+
+ClipLibrary::ClipLibrary(std::string assets_dir) : dir_(std::move(assets_dir)), queue_(std::make_unique<DecodeQueue>())
 {
     add_decoder("wav", decode_wav);
     add_decoder("ogg", decode_ogg);
 }
+
+ClipLibrary::~ClipLibrary() = default;
 
 void ClipLibrary::add_decoder(const std::string& extension, ClipDecoder decoder)
 {
@@ -42,10 +103,73 @@ ClipPtr ClipLibrary::load(const std::string& name)
     auto dec = decoders_.find(ext);
     if (dec == decoders_.end())
         throw LoadError(path + ": no decoder for '." + ext + "' clips");
-    auto clip = std::make_shared<Clip>(dec->second(path));
-    clip->name = name;
+    std::shared_ptr<Clip> clip;
+    if (deferred_ && ext == "ogg") {
+        // The check at load refuses a bad file by name; the bytes are read again when the
+        // clip is decoded, so the files are not all held at once.
+        const OggVorbisInfo info = check_ogg_vorbis(read_clip_file(path, ClipLimits::max_ogg_bytes), path);
+        clip = Clip::pending(name, info.sample_rate, info.channels, static_cast<size_t>(info.frames));
+        queue_->push(clip, path);
+    } else {
+        clip = std::make_shared<Clip>(dec->second(path));
+        clip->name = name;
+    }
     cache_[name] = clip;
     return clip;
+}
+
+void ClipLibrary::decode_job(std::shared_ptr<Clip> slot, const std::string& path, OggArena& arena)
+{
+    try {
+        const std::vector<uint8_t> bytes = read_clip_file(path, ClipLimits::max_ogg_bytes);
+        Clip decoded = decode_ogg_bytes(bytes, path, arena.get());
+        if (decoded.channels != slot->channels || decoded.sample_rate != slot->sample_rate ||
+            decoded.frames() != slot->frames())
+            throw LoadError(path + ": changed after it was checked");
+        slot->fill(std::move(decoded.samples));
+    } catch (const std::exception& e) {
+        slot->fail(e.what());
+    }
+}
+
+bool ClipLibrary::decode_next(OggArena& arena, bool wait)
+{
+    std::optional<DecodeQueue::Job> job = wait ? queue_->wait_next() : queue_->next();
+    if (!job)
+        return false;
+    decode_job(job->clip, job->path, arena);
+    queue_->done(*job);
+    return true;
+}
+
+void ClipLibrary::need(const Clip& clip)
+{
+    if (!clip.ready() && !clip.failed()) {
+        if (!finish_when_needed_) {
+            queue_->to_front(clip);
+            return;
+        }
+        if (std::optional<DecodeQueue::Job> job = queue_->take(clip)) {
+            decode_job(job->clip, job->path, main_arena_);
+            queue_->done(*job);
+        }
+    }
+}
+
+void ClipLibrary::finish_all()
+{
+    while (decode_next(main_arena_, false)) {
+    }
+    queue_->wait_workers();
+}
+
+std::vector<std::string> ClipLibrary::take_failures()
+{
+    std::vector<std::string> out;
+    for (auto& [name, clip] : cache_)
+        if (clip->failed() && reported_.insert(name).second)
+            out.push_back(clip->error() + "; the clip stays silent");
+    return out;
 }
 
 namespace {

@@ -1,9 +1,11 @@
 #pragma once
 // Decoded audio clips and the library that loads them by asset name.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <span>
 #include <string>
@@ -11,18 +13,50 @@
 
 namespace lk {
 
-// Decoded PCM, 16-bit interleaved. Immutable once made, shared by every player that holds it.
+// Decoded PCM, 16-bit interleaved, shared by every player that holds it. A clip the library
+// decodes in the background is handed out at once as a slot: its name, rate, channels and
+// length are known from the checked headers, and its samples come later. Once ready the
+// samples never change; before that they must not be read (ready() publishes them).
 struct Clip {
+    enum class State : uint8_t { ready, pending, failed };
+
     std::string name;
     int sample_rate = 48000;
     int channels = 1;
     std::vector<int16_t> samples;
 
-    size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
+    Clip() = default;
+    Clip(const Clip& other) { *this = other; }
+    Clip& operator=(const Clip& other);
+    Clip(Clip&& other) noexcept { *this = std::move(other); }
+    Clip& operator=(Clip&& other) noexcept;
+
+    bool ready() const { return state_.load(std::memory_order_acquire) == State::ready; }
+    bool failed() const { return state_.load(std::memory_order_acquire) == State::failed; }
+    // Known before the samples: a slot's length is the one its headers declare, and decoding
+    // makes exactly that many frames.
+    size_t frames() const
+    {
+        return ready() ? (channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0) : declared_frames_;
+    }
     float length() const { return static_cast<float>(static_cast<double>(frames()) / sample_rate); }
+    // Why a slot failed to decode; read only once failed().
+    const std::string& error() const { return error_; }
 
     // A silent clip of the given length; used by tests and as a placeholder.
     static std::shared_ptr<const Clip> silence(std::string name, double seconds, int rate = 48000);
+
+    // A slot whose samples are still to come.
+    static std::shared_ptr<Clip> pending(std::string name, int rate, int channels, size_t frames);
+    // The decoder's side, called once: publishes the samples (or the failure) to every
+    // thread that then sees ready() (or failed()).
+    void fill(std::vector<int16_t> decoded);
+    void fail(std::string why);
+
+private:
+    std::atomic<State> state_{State::ready};
+    size_t declared_frames_ = 0;
+    std::string error_;
 };
 
 using ClipPtr = std::shared_ptr<const Clip>;
@@ -30,19 +64,64 @@ using ClipPtr = std::shared_ptr<const Clip>;
 // Reads a clip file into PCM; throws LoadError naming the file on any fault.
 using ClipDecoder = std::function<Clip(const std::string& path)>;
 
+class DecodeQueue;
+
+// The Ogg decoder's scratch (kOggArenaBytes, declared below), made on first use and kept: one
+// per thread that decodes. Left uninitialised, so only the pages the decoder touches count.
+class OggArena {
+public:
+    std::span<char> get();
+
+private:
+    std::unique_ptr<char[]> bytes_;
+};
+
 // Loads clips by asset name ("sounds/bell.ogg") relative to the assets folder, once each.
+//
+// By default a clip is decoded when it is loaded. With set_deferred(true), an Ogg clip is
+// read and checked (check_ogg_vorbis) at load, so a damaged file is still refused by name
+// then, and handed out as a pending slot; whoever drives the queue (decode_next(): a
+// DecodeThread, or a host's idle loop) decodes the slots in the queue's order. A decode that
+// fails after the check passed leaves its clip failed and silent, and take_failures() says so.
 class ClipLibrary {
 public:
     explicit ClipLibrary(std::string assets_dir);
+    ~ClipLibrary();
     void add_decoder(const std::string& extension, ClipDecoder decoder);
     // Throws LoadError ("assets/x.ogg: ...") when the file is missing or unreadable.
     ClipPtr load(const std::string& name);
     const std::string& assets_dir() const { return dir_; }
 
+    // ---- background decoding
+    void set_deferred(bool on) { deferred_ = on; }
+    bool deferred() const { return deferred_; }
+    // The order of the pending slots (tiers, moves to the front).
+    DecodeQueue& queue() { return *queue_; }
+    // Takes the most urgent pending slot and decodes it with `arena` (at least
+    // kOggArenaBytes); with `wait`, blocks until there is one or the queue closes. False when
+    // there was nothing to decode.
+    bool decode_next(OggArena& arena, bool wait);
+    // A clip is wanted now (a player was asked to play it): it goes to the front of the
+    // queue; with finish_when_needed, it is decoded here and now, or waited for when a worker
+    // already has it, so what is heard never depends on a worker's timing.
+    void need(const Clip& clip);
+    void set_finish_when_needed(bool on) { finish_when_needed_ = on; }
+    // Decodes what is left on this thread, then waits for any worker still on a clip.
+    void finish_all();
+    // Messages of decodes that failed since the last call.
+    std::vector<std::string> take_failures();
+
 private:
+    void decode_job(std::shared_ptr<Clip> slot, const std::string& path, OggArena& arena);
+
     std::string dir_;
     std::map<std::string, ClipDecoder> decoders_;
     std::map<std::string, ClipPtr> cache_;
+    std::set<std::string> reported_;  // failures already taken
+    bool deferred_ = false;
+    bool finish_when_needed_ = false;
+    std::unique_ptr<DecodeQueue> queue_;
+    OggArena main_arena_;  // for the clips the calling thread decodes itself
 };
 
 // What any clip file may be. A file is refused by name before it is decoded when it breaks one
@@ -66,8 +145,13 @@ std::vector<uint8_t> read_clip_file(const std::string& path, size_t max_bytes);
 Clip decode_wav(const std::string& path);
 Clip decode_wav_bytes(std::span<const uint8_t> bytes, const std::string& name);
 // Ogg Vorbis, decoded to 16-bit PCM with memory bounded by the checked headers.
+// Exactly as many frames as the last page's granule position declares (the decoder's tail
+// past it is dropped, a short end is padded with silence), in a buffer of exactly that size.
 Clip decode_ogg(const std::string& path);
 Clip decode_ogg_bytes(std::span<const uint8_t> bytes, const std::string& name);
+// The same with the caller's decoder arena (at least kOggArenaBytes), reused clip after clip.
+inline constexpr size_t kOggArenaBytes = size_t{1} << 20;
+Clip decode_ogg_bytes(std::span<const uint8_t> bytes, const std::string& name, std::span<char> arena);
 
 // What check_ogg_vorbis learnt from a file's pages and headers.
 struct OggVorbisInfo {

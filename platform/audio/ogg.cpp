@@ -17,7 +17,7 @@ namespace {
 
 // The decoder's tables and scratch. The shipped clips need at most 180 KB, a stereo 44.1 kHz
 // clip at top quality 220 KB.
-constexpr int kArenaBytes = 1 << 20;
+constexpr int kArenaBytes = static_cast<int>(kOggArenaBytes);
 
 struct Closer {
     void operator()(stb_vorbis* v) const { stb_vorbis_close(v); }
@@ -50,11 +50,18 @@ Clip decode_ogg(const std::string& path)
 
 Clip decode_ogg_bytes(std::span<const uint8_t> bytes, const std::string& name)
 {
+    OggArena arena;
+    return decode_ogg_bytes(bytes, name, arena.get());
+}
+
+Clip decode_ogg_bytes(std::span<const uint8_t> bytes, const std::string& name, std::span<char> arena)
+{
     const OggVorbisInfo info = check_ogg_vorbis(bytes, name);
     auto bad = [&](const std::string& why) { return LoadError(name + ": not a usable Ogg Vorbis clip: " + why); };
+    if (arena.size() < kOggArenaBytes)
+        throw bad("the decoder arena is smaller than " + std::to_string(kArenaBytes >> 10) + " KiB");
 
-    const std::unique_ptr<char[]> arena(new char[kArenaBytes]);
-    const stb_vorbis_alloc alloc{arena.get(), kArenaBytes};
+    const stb_vorbis_alloc alloc{arena.data(), kArenaBytes};
     int error = 0;
     const std::unique_ptr<stb_vorbis, Closer> v(
         stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, &alloc));
@@ -66,15 +73,16 @@ Clip decode_ogg_bytes(std::span<const uint8_t> bytes, const std::string& name)
     if (static_cast<size_t>(v->temp_offset - v->setup_offset) < residue_scratch(*v))
         throw bad("its decoder scratch needs more than " + std::to_string(kArenaBytes >> 10) + " KiB");
 
-    // Room for the declared length and one block more, reserved once: the output never grows
-    // beyond what the checked headers allow, whatever the packets say.
+    // Exactly the declared length, allocated once: the last page's granule position is where
+    // the stream ends, so a tail past it is dropped and a short end stays silent. The output
+    // never grows beyond what the checked headers allow, whatever the packets say.
     const auto channels = static_cast<size_t>(info.channels);
     const uint64_t slack = static_cast<uint64_t>(info.blocksize_long);
     const uint64_t most = info.frames + slack;
     Clip clip;
     clip.channels = info.channels;
     clip.sample_rate = info.sample_rate;
-    clip.samples.reserve(static_cast<size_t>(most) * channels);
+    clip.samples.assign(static_cast<size_t>(info.frames) * channels, 0);
     std::vector<short> frame(static_cast<size_t>(info.blocksize_long) * channels);
     uint64_t frames = 0;
     for (;;) {
@@ -82,10 +90,15 @@ Clip decode_ogg_bytes(std::span<const uint8_t> bytes, const std::string& name)
                                                              static_cast<int>(frame.size()));
         if (n <= 0)
             break;
+        const uint64_t at = frames;
         frames += static_cast<uint64_t>(n);
         if (frames > most)
             throw bad("decodes to more than the " + std::to_string(info.frames) + " frames its pages declare");
-        clip.samples.insert(clip.samples.end(), frame.begin(), frame.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(n) * channels));
+        if (at < info.frames) {
+            const size_t keep = static_cast<size_t>(std::min<uint64_t>(frames, info.frames) - at) * channels;
+            std::copy(frame.begin(), frame.begin() + static_cast<ptrdiff_t>(keep),
+                      clip.samples.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(at) * channels));
+        }
     }
     if (const int e = stb_vorbis_get_error(v.get()); e != VORBIS__no_error)
         throw bad("damaged audio after frame " + std::to_string(frames) + " (decoder error " + std::to_string(e) + ")");

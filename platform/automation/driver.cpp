@@ -307,6 +307,16 @@ Json Driver::read_property(const std::string& target_spec, const std::string& pr
     if (dot == std::string::npos)
         throw CommandError("expected a property Kind.name or Class::name, got '" + property + "'");
     const std::string kind = property.substr(0, dot), name = property.substr(dot + 1);
+    // The app's own start-up timings (wall-clock milliseconds: read them, never expect them).
+    // Reading the second waits for the clips still being decoded.
+    if (target_spec == "-" && kind == "App") {
+        if (name != "startup")
+            throw CommandError("App has no property '" + name + "' (App.startup is the one)");
+        Json times = Json::object();
+        times["first_frame_ms"] = app_->first_frame_ms();
+        times["clips_ready_ms"] = app_->ready_ms();
+        return times;
+    }
     SceneObject& o = target(target_spec);
     if (kind == "Object") {
         if (name == "active")

@@ -4,6 +4,19 @@
 
 namespace lk {
 
+namespace {
+
+// Taken while the program's statics are made, before main: the nearest portable mark of the
+// process's start.
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
+}  // namespace
+
+double App::ms_since_start(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(t - kProcessStart).count();
+}
+
 App::App(Host& host, SceneSource& scenes) : host_(&host), scenes_(&scenes) {}
 
 App::~App()
@@ -83,6 +96,8 @@ void App::frame(double time)
     if (scene_)
         scene_->tick(TickPhase::animation, dt);
     input_.end_frame();
+    if (first_frame_ms_ == 0)
+        first_frame_ms_ = std::max(ms_since_start(std::chrono::steady_clock::now()), 1e-3);
 }
 
 void App::pointer_enter(SceneObject& object)

@@ -2,6 +2,7 @@
 // The running app: one per run. It owns the loaded scene, the clock, the routines, the
 // class-wide state of behaviours and the pending scene load, and it is the one place where
 // callbacks into behaviours are dispatched (so scene errors are caught in one spot).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -141,6 +142,15 @@ public:
 
     Input& input() { return input_; }
 
+    // ---- start-up timings, in milliseconds from the process's start (the static
+    // initialisation of the program): to the end of the first frame, and to the moment the
+    // work loaded in the background (clips) was all done. The second comes from the function
+    // the app's assembly gives, which may finish that work first; 0 when there is none.
+    static double ms_since_start(std::chrono::steady_clock::time_point t);
+    double first_frame_ms() const { return first_frame_ms_; }
+    void set_ready_time(std::function<double()> when) { ready_time_ = std::move(when); }
+    double ready_ms() const { return ready_time_ ? ready_time_() : 0.0; }
+
     // A full-screen layer (an advertisement) that takes every touch while it is up.
     void set_overlay(std::function<void()> on_touch) { overlay_ = std::move(on_touch); }
     void clear_overlay() { overlay_ = nullptr; }
@@ -216,6 +226,8 @@ private:
     std::vector<Scheduled> routines_;
     std::unordered_map<std::type_index, std::unique_ptr<SharedState>> shared_;
     std::unordered_map<std::type_index, void*> services_;
+    double first_frame_ms_ = 0;
+    std::function<double()> ready_time_;
 };
 
 }  // namespace lk

@@ -1,4 +1,5 @@
 // Fields and operations of the engine's own component kinds.
+#include "platform/audio/audio_device_state.h"
 #include "platform/audio/audio_player.h"
 #include "platform/fx/effects.h"
 #include "platform/scene/json.h"
@@ -197,7 +198,9 @@ void register_engine_types(Registry& r)
             .property<float>("length", [](const AudioPlayer& a) { return a.clip() ? a.clip()->length() : 0.0f; })
             .property<int32_t>("starts", [](const AudioPlayer& a) { return static_cast<int32_t>(a.starts()); })
             .op("Play", &AudioPlayer::play)
-            .op("Stop", &AudioPlayer::stop);
+            .op("Stop", &AudioPlayer::stop)
+            .class_field("device_buffer", &AudioDeviceShared::device_buffer)
+            .class_field("underruns", &AudioDeviceShared::underruns);
         enabled_field(b);
     }
 }

@@ -8,7 +8,8 @@
 //   object; all dispatched the moment they arrive, stamped with that moment;
 // - the painter (sdl_painter.cpp): the frame's draw list with the SDL renderer, text with
 //   SDL_ttf, the named pictures as triangle fans;
-// - the audio device (sdl_audio.cpp): the mixer in SDL's audio callback;
+// - the audio device (sdl_audio.cpp): the mixer in SDL's audio callback, 128 frames a
+//   callback, reopened at 256 and then 512 after underruns; the count is printed at quit;
 // - the host (sdl_host.cpp): tagged lines on standard output, web addresses through
 //   SDL_OpenURL.
 // Not implemented: picture files (only named pictures), text entry, game controllers, the
@@ -34,7 +35,8 @@ struct SdlOptions {
     int height = 720;
     bool fullscreen = false;
     std::string font_path;        // a TTF file
-    uint32_t audio_buffer = 256;  // device buffer in frames
+    // Device buffer in frames; larger ones (UnderrunWatch::kSizes) follow if it underruns.
+    uint32_t audio_buffer = 128;
 };
 
 // Fills the list with what the window shows at width x height pixels.
@@ -81,7 +83,8 @@ public:
     void close_audio() { audio_.close(); }
     // The computer keys that tap objects; their objects are found once in each scene.
     void set_key_map(const KeyMap& keys);
-    // Runs until the app quits or the window is closed, painting what `frame` gives.
+    // Runs until the app quits or the window is closed, painting what `frame` gives; then
+    // prints the device's buffer and underruns on standard error.
     void run(App& app, const FrameSource& frame);
 
     struct Window;

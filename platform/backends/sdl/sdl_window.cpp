@@ -50,8 +50,8 @@ namespace {
 // One run of the app in the window: input as it arrives, frames at 60 a second.
 class Session {
 public:
-    Session(SdlBackend::Window& w, App& app, const FrameSource& frame)
-        : w_(w), app_(app), frame_(frame), router_(app), start_(std::chrono::steady_clock::now())
+    Session(SdlBackend::Window& w, App& app, const FrameSource& frame, SdlAudio& audio)
+        : w_(w), app_(app), frame_(frame), audio_(audio), router_(app), start_(std::chrono::steady_clock::now())
     {
     }
 
@@ -68,6 +68,7 @@ public:
                 continue;
             }
             next_frame = std::max(next_frame + period, now);
+            audio_.service(app_, w_.program);
             app_.frame(now);
             frame_(out_w_, out_h_, list_);
             w_.painter->paint(list_);
@@ -209,6 +210,7 @@ private:
     SdlBackend::Window& w_;
     App& app_;
     const FrameSource& frame_;
+    SdlAudio& audio_;
     PointerRouter router_;
     std::chrono::steady_clock::time_point start_;
     DrawList list_;
@@ -268,6 +270,12 @@ void SdlBackend::set_key_map(const KeyMap& keys)
     }
 }
 
-void SdlBackend::run(App& app, const FrameSource& frame) { Session(*window_, app, frame).run(); }
+void SdlBackend::run(App& app, const FrameSource& frame)
+{
+    Session(*window_, app, frame, audio_).run();
+    if (audio_.is_open())
+        std::fprintf(stderr, "%s: sound: %u-frame device buffers, %u underruns\n", window_->program.c_str(),
+                     audio_.buffer_frames(), audio_.underruns());
+}
 
 }  // namespace lk
