@@ -4,6 +4,7 @@
 // runs in a fixed arena and writes into a buffer sized from the checked length.
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/audio/clip.h"
@@ -61,6 +62,10 @@ Clip decode_ogg_bytes(std::span<const uint8_t> bytes, const std::string& name, s
     if (arena.size() < kOggArenaBytes)
         throw bad("the decoder arena is smaller than " + std::to_string(kArenaBytes >> 10) + " KiB");
 
+    // stb_vorbis fills a global CRC table on every open: one decode at a time, whichever
+    // thread it runs on (the worker, or the main thread taking a clip it needs now).
+    static std::mutex decoder;
+    const std::lock_guard<std::mutex> one_at_a_time(decoder);
     const stb_vorbis_alloc alloc{arena.data(), kArenaBytes};
     int error = 0;
     const std::unique_ptr<stb_vorbis, Closer> v(
