@@ -3,6 +3,7 @@
 // callback reports when it runs; a callback that comes so late that the device must have
 // played out what it held is an underrun, and a few of them close together ask for the next
 // larger buffer. Standard library only; the backend owns the device and reopens it.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -50,7 +51,7 @@ public:
             if (recent_ >= kStepAfter && now - times_[recent_ % kStepAfter] <= kWithin && next_size() != 0)
                 step_wanted_.store(true, std::memory_order_release);
         }
-        held_ = held_ + frames > frames ? frames : held_ + frames;
+        held_ = std::min<double>(held_ + frames, frames);
         // Our clock and the device's drift apart slowly; without this a device a little
         // slower than the clock would in time look late.
         held_ += (frames - held_) * kSettle;

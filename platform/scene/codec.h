@@ -33,6 +33,24 @@ void set(Json& out, const std::string& v);
 void make_list(Json& out);
 // A new null element at the end of the list `out`.
 Json& append(Json& out);
+
+// Loads each element of the list `j` into `v` with `load_item(element, json)`; a fault in an
+// element gets its index in the field's path.
+template <class E, class LoadItem>
+void load_list(std::vector<E>& v, const Json& j, const std::string& expected, LoadItem load_item)
+{
+    const size_t n = list_size(j, expected);
+    v.clear();
+    v.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        try {
+            load_item(v[i], item(j, i));
+        } catch (FieldError& e) {
+            e.at_index(i);
+            throw;
+        }
+    }
+}
 }  // namespace json_io
 
 template <class T, class = void>
@@ -102,17 +120,7 @@ struct RangedCodec<std::vector<E>> {
     static std::string expected(const Range& r) { return "a list of " + RangedCodec<E>::expected(r) + "s"; }
     static void load(std::vector<E>& v, const Json& j, const Range& r)
     {
-        const size_t n = json_io::list_size(j, expected(r));
-        v.clear();
-        v.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            try {
-                RangedCodec<E>::load(v[i], json_io::item(j, i), r);
-            } catch (FieldError& e) {
-                e.at_index(i);
-                throw;
-            }
-        }
+        json_io::load_list(v, j, expected(r), [&](E& e, const Json& item) { RangedCodec<E>::load(e, item, r); });
     }
 };
 
@@ -172,17 +180,8 @@ struct Codec<std::vector<E>> {
     static constexpr const char* expected = "a list";
     static void load(std::vector<E>& v, const Json& j, LoadContext& ctx)
     {
-        const size_t n = json_io::list_size(j, std::string("a list of ") + Codec<E>::expected);
-        v.clear();
-        v.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            try {
-                Codec<E>::load(v[i], json_io::item(j, i), ctx);
-            } catch (FieldError& e) {
-                e.at_index(i);
-                throw;
-            }
-        }
+        json_io::load_list(v, j, std::string("a list of ") + Codec<E>::expected,
+                           [&](E& e, const Json& item) { Codec<E>::load(e, item, ctx); });
     }
     static void save(const std::vector<E>& v, Json& out)
     {

@@ -37,7 +37,7 @@ private:
 };
 
 // The build order over the scene files of one folder, as listed by its build.json:
-// {"scenes": [{"name": "Song_Mode", "file": "song_mode.json"}, ...]}. Every file is read
+// {"scenes": [{"name": "Menu", "file": "menu.json"}, ...]}. Every file is read
 // and parsed once, up front.
 class SceneFiles final : public SceneSource {
 public:

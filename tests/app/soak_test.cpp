@@ -25,19 +25,6 @@ uint64_t env_number(const char* name, uint64_t fallback)
     return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
 }
 
-void walk(SceneObject& o, const std::function<void(SceneObject&)>& f)
-{
-    f(o);
-    for (size_t i = 0; i < o.child_count(); ++i)
-        walk(o.child(i), f);
-}
-
-void walk_scene(Scene& s, const std::function<void(SceneObject&)>& f)
-{
-    for (const auto& root : s.roots())
-        walk(*root, f);
-}
-
 class Session {
 public:
     explicit Session(uint64_t seed) : rng_(seed) { restart(); }
@@ -46,7 +33,7 @@ public:
     std::string step()
     {
         std::vector<SceneObject*> buttons, pads, drops, sliders;
-        walk_scene(*app().scene(), [&](SceneObject& o) {
+        app().scene()->for_each_object([&](SceneObject& o) {
             if (!o.active_in_hierarchy())
                 return;
             if (o.get<Button>())
@@ -100,7 +87,7 @@ public:
         const double now = a.realtime();
         int sounding_loops = 0;
         std::map<const Pad*, Seen> seen;
-        walk_scene(*a.scene(), [&](SceneObject& o) {
+        a.scene()->for_each_object([&](SceneObject& o) {
             Pad* pad = o.get<Pad>();
             if (!pad)
                 return;
