@@ -65,7 +65,7 @@ int main()
                 first_frame, clips_ready / 3);
     std::printf("  shown keyboard's %2zu notes ready   %8.1f ms\n", keys.size(), keys_ready);
     std::printf("  every clip ready                  %8.1f ms\n", clips_ready);
-    std::printf("  peak memory, every clip resident  %8.1f MB   target <= 32 MB\n", static_cast<double>(peak) / 1024);
+    std::printf("  peak memory, every clip resident  %8.1f MiB  target <= 32 MiB\n", static_cast<double>(peak) / 1024);
     const bool ok = first_frame <= 100 && first_frame <= clips_ready / 3 && peak <= 32 * 1024;
     std::printf("  %s\n", ok ? "all targets met" : "a target is missed");
     return 0;

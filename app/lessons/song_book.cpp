@@ -47,9 +47,10 @@ SongBook SongBook::from_json(const Json& doc, const std::string& path)
         Song out;
         out.title = song["title"].get<std::string>();
         const Json& notes = song["notes"];
+        out.notes.reserve(notes.size());
         for (size_t n = 0; n < notes.size(); ++n) {
             const std::string at = where + ".notes[" + std::to_string(n) + "]";
-            std::vector<uint8_t> keys;
+            SongNote keys;
             if (notes[n].is_array()) {
                 if (notes[n].size() != 2)
                     throw fail(at, "expected a key name or a list of two key names");
@@ -57,15 +58,15 @@ SongBook SongBook::from_json(const Json& doc, const std::string& path)
                     const int i = key_index(k);
                     if (i < 0)
                         throw fail(at, "expected key names (C3 ... E4, C3_1 ... D4_1)");
-                    keys.push_back(static_cast<uint8_t>(i));
+                    keys.keys[keys.count++] = static_cast<uint8_t>(i);
                 }
             } else {
                 const int i = key_index(notes[n]);
                 if (i < 0)
                     throw fail(at, "expected a key name (C3 ... E4, C3_1 ... D4_1) or a list of two");
-                keys.push_back(static_cast<uint8_t>(i));
+                keys.keys[keys.count++] = static_cast<uint8_t>(i);
             }
-            out.notes.push_back(std::move(keys));
+            out.notes.push_back(keys);
         }
         book.songs_.push_back(std::move(out));
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The song catalogue: 64 titles, each with its notes. A note is the one key, or the two
 // keys, that the learner may press for it. Read from app/lessons/songs.json at start-up.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -21,9 +22,25 @@ inline constexpr std::array<const char*, keys::kCount> kKeyNames = [] {
     return out;
 }();
 
+// One note: the key, or the two keys, the learner may press. Held in place (a song has
+// thousands of notes between them, none worth an allocation of its own).
+struct SongNote {
+    std::array<uint8_t, 2> keys{};  // indices into kKeyNames
+    uint8_t count = 0;
+
+    const uint8_t* begin() const { return keys.data(); }
+    const uint8_t* end() const { return keys.data() + count; }
+    size_t size() const { return count; }
+    uint8_t operator[](size_t i) const { return keys[i]; }
+    bool operator==(const SongNote& other) const
+    {
+        return count == other.count && std::equal(begin(), end(), other.begin());
+    }
+};
+
 struct Song {
     std::string title;
-    std::vector<std::vector<uint8_t>> notes;  // key indices into kKeyNames
+    std::vector<SongNote> notes;
 };
 
 class SongBook {

@@ -44,7 +44,7 @@ class Mixer {
 public:
     static constexpr int kVoices = 512;
     static constexpr int kTails = 128;
-    static constexpr size_t kQueue = 8192;
+    static constexpr size_t kQueue = 2048;
 
     explicit Mixer(uint32_t output_rate = 48000);
 

@@ -19,7 +19,7 @@ TEST(SongBookFile, MeetsEveryFigureOfTheCatalogue)
     std::ifstream in(std::string(LK_SOURCE_DIR) + "/tools/songs/catalogue_figures.json");
     ASSERT_TRUE(in) << "no catalogue_figures.json";
     const Json figures = Json::parse(in);
-    auto names = [](const std::vector<uint8_t>& keys) {
+    auto names = [](const SongNote& keys) {
         std::vector<std::string> out;
         for (uint8_t k : keys)
             out.emplace_back(kKeyNames[k]);
