@@ -11,16 +11,12 @@ namespace lk {
 
 namespace {
 
-// The computer keyboard in the usual layout of music software: A W S E D F T G Y H U J K O
-// L P ; play the keys from C3 up to E4, each as a finger tapping that key.
-constexpr std::string_view kKeyboardRow = "awsedftgyhujkolp;";
-static_assert(kKeyboardRow.size() == keys::kCount);
-
+// Each computer key as a finger tapping its key.
 KeyMap piano_keys()
 {
     KeyMap map;
     for (size_t i = 0; i < keys::kCount; ++i)
-        map.push_back({kKeyboardRow[i], std::string(keys::kNames[i])});
+        map.push_back({keys::kComputerKeys[i], std::string(keys::kNames[i])});
     return map;
 }
 

@@ -7,12 +7,12 @@
 
 namespace lk {
 
-AppParts::AppParts(const std::string& data_dir, ClipLoading loading)
-    : clips(data_dir + "/assets"), songs(SongBook::load(data_dir + "/app/lessons/songs.json")),
-      theme(load_theme(data_dir + "/app/shell/theme.json"))
+AppParts::AppParts(const std::string& data_dir, ClipLoading loading, uint32_t output_rate)
+    : clips(data_dir + "/assets"), audio(output_rate), songs(SongBook::load(data_dir + "/app/lessons/songs.json")),
+      theme(load_theme(data_dir + "/app/shell/theme.json")), loading_(loading)
 {
     clips.set_deferred(loading != ClipLoading::at_load);
-    clips.set_finish_when_needed(loading == ClipLoading::exact);
+    clips.set_finish_when_needed(loading == ClipLoading::exact || loading == ClipLoading::idle);
     register_all_types(registry);
     scenes = std::make_unique<SceneFiles>(data_dir + "/app/shell/scenes", registry, clips);
 }
@@ -52,10 +52,24 @@ void AppParts::start(const std::string& scene)
             throw LoadError("no scene named '" + scene + "' in the build order");
     }
     app->load_now(index);
-    if (clips.deferred() && !decoder_) {
+    if (clips.deferred() && !ranked_) {
+        ranked_ = true;
         rank_clips(*app->scene());
-        decoder_ = std::make_unique<DecodeThread>(clips);
+        if (loading_ != ClipLoading::idle)
+            decoder_ = std::make_unique<DecodeThread>(clips);
     }
+}
+
+bool AppParts::decode_for(double budget_ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(budget_ms);
+    bool more = true;
+    while ((more = clips.decode_next(idle_arena_, false)) && std::chrono::steady_clock::now() < until) {
+    }
+    if (app)
+        for (const std::string& line : clips.take_failures())
+            app->diagnostic(line);
+    return more && clips.queue().remaining() > 0;
 }
 
 void AppParts::rank_clips(const Scene& scene)

@@ -22,13 +22,16 @@ namespace lk {
 // it is ready goes to the front and sounds from the first frame that finds it ready (the
 // window). exact: as background, but a clip played before it is ready is decoded there and
 // then on the main thread (or waited for, when the worker has it), so a headless run's output
-// and sound never depend on the worker's timing.
-enum class ClipLoading { at_load, background, exact };
+// and sound never depend on the worker's timing. idle: as exact, with no worker: the host
+// decodes between frames (decode_for), as a browser page without threads does.
+enum class ClipLoading { at_load, background, exact, idle };
 
 class AppParts {
 public:
     // Reads the song catalogue and every scene file; throws LoadError on the first fault.
-    explicit AppParts(const std::string& data_dir, ClipLoading loading = ClipLoading::at_load);
+    // The mixer runs at output_rate (the device's or the page's audio rate).
+    explicit AppParts(const std::string& data_dir, ClipLoading loading = ClipLoading::at_load,
+                      uint32_t output_rate = 48000);
     ~AppParts();
 
     // Makes the app around `host` and checks every scene of the build order. Without
@@ -41,6 +44,9 @@ public:
     // Decodes every clip not yet ready, on this thread and the worker; returns the
     // milliseconds from the process's start to the moment the last was ready.
     double finish_clips();
+    // idle: decodes clips in the queue's order until about `budget_ms` have gone by; false
+    // when none is left.
+    bool decode_for(double budget_ms);
 
     // What the screen shows at width x height pixels: the scene, then what the advertising
     // service has over it. Every painter (a window, a screenshot) takes its frame from here.
@@ -58,6 +64,9 @@ public:
 private:
     void rank_clips(const Scene& scene);
     double ready_ms_ = 0;  // at_load: when make_app had decoded them all
+    ClipLoading loading_;
+    bool ranked_ = false;
+    OggArena idle_arena_;  // idle: the host's decodes
     std::unique_ptr<DecodeThread> decoder_;  // last: it stops before the clips it fills go
 };
 

@@ -17,6 +17,11 @@ inline constexpr std::array<std::string_view, kCount> kNames = {
     "C3", "C3_1", "D3", "D3_1", "E3", "F3", "F3_1", "G3", "G3_1",
     "A3", "A3_1", "B3", "C4", "C4_1", "D4", "D4_1", "E4"};
 
+// The computer keys that play them, in the usual layout of music software (A W S E D F T G Y
+// H U J K O L P ;), by the character each carries in the US layout.
+inline constexpr std::string_view kComputerKeys = "awsedftgyhujkolp;";
+static_assert(kComputerKeys.size() == kCount);
+
 // MIDI note of the lowest key; key i sounds kLowestMidi + i.
 inline constexpr int kLowestMidi = 48;
 

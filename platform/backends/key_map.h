@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/app.h"
+#include "platform/core/scene.h"
+#include "platform/ui/pictures.h"
+#include "platform/ui/screen.h"
+
 namespace lk {
 
 struct KeyBinding {
@@ -12,5 +17,46 @@ struct KeyBinding {
     std::string object;  // the name of an object in the scene
 };
 using KeyMap = std::vector<KeyBinding>;
+
+// The objects a backend's bound keys tap, looked up by name once in each scene.
+class KeyTargets {
+public:
+    void clear()
+    {
+        names_.clear();
+        targets_.clear();
+        scene_.reset();
+    }
+    // Binds the next index to the named object.
+    void add(std::string object)
+    {
+        names_.push_back(std::move(object));
+        targets_.emplace_back();
+        scene_.reset();
+    }
+    size_t size() const { return names_.size(); }
+
+    // The object key i taps, if it is active in the app's scene.
+    const SceneObject* target(App& app, size_t i)
+    {
+        Scene* scene = app.scene();
+        if (scene_.get() != scene || scene_.ended()) {
+            for (size_t k = 0; k < names_.size(); ++k)
+                targets_[k] = scene ? scene->find(names_[k]) : nullptr;
+            scene_ = scene;
+        }
+        const SceneObject* o = i < targets_.size() ? targets_[i].get() : nullptr;
+        return o && o->active_in_hierarchy() ? o : nullptr;
+    }
+
+    // Where a key's finger lands on its object: low on it, since anything drawn over its top
+    // (black keys over white ones) leaves the bottom free.
+    static Point tap_point(const PixelRect& r) { return {r.x + r.w / 2, r.y + r.h * 0.8f}; }
+
+private:
+    std::vector<std::string> names_;
+    std::vector<Weak<SceneObject>> targets_;
+    Weak<Scene> scene_;
+};
 
 }  // namespace lk

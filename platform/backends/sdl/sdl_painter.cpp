@@ -3,65 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
-#include "platform/ui/pictures.h"
+#include "platform/ui/outline.h"
 
 namespace lk {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
 SDL_Color to_sdl(const Color& c)
 {
     auto u = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     return {u(c.r), u(c.g), u(c.b), u(c.a)};
-}
-
-// The outline of a rounded rectangle, clockwise from the top-left corner's arc.
-std::vector<SDL_FPoint> rounded(const PixelRect& r, float radius, bool close)
-{
-    std::vector<SDL_FPoint> ring;
-    radius = std::min({radius, r.w / 2, r.h / 2});
-    const float cx[] = {r.x + radius, r.x + r.w - radius, r.x + r.w - radius, r.x + radius};
-    const float cy[] = {r.y + radius, r.y + radius, r.y + r.h - radius, r.y + r.h - radius};
-    const int steps = radius < 2 ? 1 : 8;
-    for (int corner = 0; corner < 4; ++corner)
-        for (int s = 0; s <= steps; ++s) {
-            const float a = kPi * (1.0f + 0.5f * corner + 0.5f * s / steps);
-            ring.push_back({cx[corner] + radius * std::cos(a), cy[corner] + radius * std::sin(a)});
-        }
-    if (close)
-        ring.push_back(ring.front());
-    return ring;
-}
-
-// A pie from 12 o'clock clockwise over `fill` of the turn, bounded by the rounded outline.
-std::vector<SDL_FPoint> pie(const PixelRect& r, float corner, float fill)
-{
-    std::vector<SDL_FPoint> ring;
-    const float cx = r.x + r.w / 2, cy = r.y + r.h / 2, radius = std::min({corner, r.w / 2, r.h / 2});
-    const int n = 64;
-    for (int i = 0; i <= n; ++i) {
-        const float a = -kPi / 2 + 2 * kPi * fill * i / n;
-        const float dx = std::cos(a), dy = std::sin(a);
-        float t = std::min(std::fabs(dx) > 1e-6f ? r.w / 2 / std::fabs(dx) : 1e9f,
-                           std::fabs(dy) > 1e-6f ? r.h / 2 / std::fabs(dy) : 1e9f);
-        float px = cx + dx * t, py = cy + dy * t;
-        const float ix = std::clamp(px, r.x + radius, r.x + r.w - radius);
-        const float iy = std::clamp(py, r.y + radius, r.y + r.h - radius);
-        if ((px != ix || py != iy) && radius > 0) {
-            // In a corner: move back along the ray onto the corner's circle.
-            const float ox = cx - ix, oy = cy - iy;
-            const float b = ox * dx + oy * dy, q = ox * ox + oy * oy - radius * radius;
-            t = -b + std::sqrt(std::max(0.0f, b * b - q));
-            px = cx + dx * t;
-            py = cy + dy * t;
-        }
-        ring.push_back({px, py});
-    }
-    return ring;
 }
 
 }  // namespace
@@ -97,15 +49,17 @@ TTF_Font* SdlPainter::font(int px)
 }
 
 // A filled polygon around a centre, as a triangle fan.
-void SdlPainter::fan(float cx, float cy, const std::vector<SDL_FPoint>& ring, SDL_Color c)
+// A filled outline, as a triangle fan from its centre.
+void SdlPainter::fan(const Outline& o)
 {
-    if (ring.size() < 2)
+    if (o.ring.size() < 2)
         return;
+    const SDL_Color c = to_sdl(o.color);
     verts_.clear();
     indices_.clear();
-    verts_.push_back({{cx, cy}, c, {0, 0}});
-    for (const SDL_FPoint& p : ring)
-        verts_.push_back({p, c, {0, 0}});
+    verts_.push_back({{o.centre.x, o.centre.y}, c, {0, 0}});
+    for (const Point& p : o.ring)
+        verts_.push_back({{p.x, p.y}, c, {0, 0}});
     for (int i = 1; i + 1 < static_cast<int>(verts_.size()); ++i) {
         indices_.push_back(0);
         indices_.push_back(i);
@@ -120,72 +74,27 @@ void SdlPainter::rect(const DrawCmd& c)
     const SDL_Color col = to_sdl(c.color);
     if (col.a == 0 && c.picture.empty())
         return;
-    const PixelRect r = c.rect;
-    const bool clip = c.fill_method == FillMethod::vertical || c.fill_method == FillMethod::horizontal;
+    PixelRect part;
+    const bool clip = fill_clip(c, part);
     if (clip) {
-        SDL_Rect cr{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
-                    static_cast<int>(std::ceil(r.w)) + 1, static_cast<int>(std::ceil(r.h)) + 1};
-        if (c.fill_method == FillMethod::vertical) {
-            const int top = static_cast<int>(std::lround(r.y + r.h * (1 - c.fill)));
-            cr.h -= top - cr.y;
-            cr.y = top;
-        } else {
-            cr.w = static_cast<int>(std::lround(r.w * c.fill)) + 1;
-        }
+        const SDL_Rect cr{static_cast<int>(part.x), static_cast<int>(part.y), static_cast<int>(part.w),
+                          static_cast<int>(part.h)};
         SDL_RenderSetClipRect(renderer_, &cr);
     }
-    if (c.fill_method == FillMethod::radial && c.fill < 1) {
-        fan(r.x + r.w / 2, r.y + r.h / 2, pie(r, c.corner, c.fill), col);
-    } else if (c.corner >= 1) {
-        fan(r.x + r.w / 2, r.y + r.h / 2, rounded(r, c.corner, true), col);
+    Outline body;
+    if (body_outline(c, body)) {
+        fan(body);
     } else {
         SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
-        const SDL_FRect fr{r.x, r.y, r.w, r.h};
+        const SDL_FRect fr{c.rect.x, c.rect.y, c.rect.w, c.rect.h};
         SDL_RenderFillRectF(renderer_, &fr);
     }
     if (clip)
         SDL_RenderSetClipRect(renderer_, nullptr);
-    if (!c.picture.empty())
-        picture(c);
-}
-
-void SdlPainter::picture(const DrawCmd& c)
-{
-    const std::vector<Shape>* shapes = picture_shapes(c.picture);
-    if (!shapes)
-        return;
-    const PixelRect a = picture_area(c.rect);
-    auto at = [&](float x, float y) { return SDL_FPoint{a.x + x * a.w, a.y + y * a.h}; };
-    for (const Shape& sh : *shapes) {
-        const SDL_Color col = to_sdl(ink_color(sh.ink, c.color));
-        if (sh.kind == Shape::Kind::polygon) {
-            // Our polygons are star-shaped about their centre, so a fan from it fills them.
-            std::vector<SDL_FPoint> ring;
-            float cx = 0, cy = 0;
-            for (const Point& p : sh.points) {
-                ring.push_back(at(p.x, p.y));
-                cx += ring.back().x;
-                cy += ring.back().y;
-            }
-            if (ring.empty())
-                continue;
-            ring.push_back(ring.front());
-            fan(cx / static_cast<float>(sh.points.size()), cy / static_cast<float>(sh.points.size()), ring, col);
-            continue;
-        }
-        const SDL_FPoint p0 = at(sh.x, sh.y);
-        const PixelRect box{p0.x, p0.y, sh.w * a.w, sh.h * a.h};
-        if (sh.kind == Shape::Kind::circle) {
-            std::vector<SDL_FPoint> ring;
-            for (int i = 0; i <= 32; ++i) {
-                const float t = 2 * kPi * i / 32;
-                ring.push_back({box.x + box.w / 2 + box.w / 2 * std::cos(t), box.y + box.h / 2 + box.h / 2 * std::sin(t)});
-            }
-            fan(box.x + box.w / 2, box.y + box.h / 2, ring, col);
-        } else {
-            fan(box.x + box.w / 2, box.y + box.h / 2, rounded(box, sh.radius * std::min(a.w, a.h), true), col);
-        }
-    }
+    shapes_.clear();
+    picture_outlines(c, shapes_);
+    for (const Outline& o : shapes_)
+        fan(o);
 }
 
 void SdlPainter::text(const DrawCmd& c)

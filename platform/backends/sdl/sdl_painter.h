@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "platform/ui/outline.h"
 #include "platform/ui/screen.h"
 
 namespace lk {
@@ -33,9 +34,8 @@ private:
     };
 
     TTF_Font* font(int px);
-    void fan(float cx, float cy, const std::vector<SDL_FPoint>& ring, SDL_Color color);
+    void fan(const Outline& outline);
     void rect(const DrawCmd& c);
-    void picture(const DrawCmd& c);
     void text(const DrawCmd& c);
     void drop_unused_texts();
 
@@ -48,6 +48,7 @@ private:
     std::map<std::pair<std::string, int>, CachedText> texts_;
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
+    std::vector<Outline> shapes_;  // of the picture being painted
     uint64_t frame_ = 0;
 };
 

@@ -18,11 +18,6 @@ namespace {
 constexpr int64_t kMouseFinger = -1;
 constexpr int64_t kKeyFingerBase = 1'000'000;  // finger of key map entry i: base + i
 
-struct BoundKey {
-    SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
-    std::string object;
-    Weak<SceneObject> target;  // in the scene the map was last resolved in
-};
 
 }  // namespace
 
@@ -30,8 +25,8 @@ struct SdlBackend::Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<SdlPainter> painter;
-    std::vector<BoundKey> keys;
-    Weak<Scene> keys_scene;
+    std::vector<SDL_Scancode> key_codes;  // of each bound key, in the order of key_targets
+    KeyTargets key_targets;
     std::string program;
 
     ~Window()
@@ -170,34 +165,19 @@ private:
                 app_.input().press(Key::back);
             return;
         }
-        for (size_t i = 0; i < w_.keys.size(); ++i) {
-            if (w_.keys[i].code != code)
+        for (size_t i = 0; i < w_.key_codes.size(); ++i) {
+            if (w_.key_codes[i] != code)
                 continue;
             const int64_t finger = kKeyFingerBase + static_cast<int64_t>(i);
             if (!down) {
                 router_.up(finger, -1, -1);  // lifting off the window: no click
-            } else if (const SceneObject* o = key_target(i)) {
-                const PixelRect r = screen_rect(*o, static_cast<float>(out_w_), static_cast<float>(out_h_));
-                // Low on the object: anything drawn over its top (black keys over white ones)
-                // leaves the bottom free.
-                const float x = r.x + r.w / 2, y = r.y + r.h * 0.8f;
-                router_.down(finger, x, y);
-                router_.up(finger, x, y);  // a tap: its button clicks too
+            } else if (const SceneObject* o = w_.key_targets.target(app_, i)) {
+                const Point p = KeyTargets::tap_point(
+                    screen_rect(*o, static_cast<float>(out_w_), static_cast<float>(out_h_)));
+                router_.down(finger, p.x, p.y);
+                router_.up(finger, p.x, p.y);  // a tap: its button clicks too
             }
         }
-    }
-
-    // The object key i taps, if it is active: names are looked up once in each scene.
-    const SceneObject* key_target(size_t i)
-    {
-        Scene* scene = app_.scene();
-        if (w_.keys_scene.get() != scene || w_.keys_scene.ended()) {
-            for (BoundKey& k : w_.keys)
-                k.target = scene ? scene->find(k.object) : nullptr;
-            w_.keys_scene = scene;
-        }
-        const SceneObject* o = w_.keys[i].target.get();
-        return o && o->active_in_hierarchy() ? o : nullptr;
     }
 
     void update_size()
@@ -256,8 +236,8 @@ bool SdlBackend::open_window(const SdlOptions& o, std::string* error)
 
 void SdlBackend::set_key_map(const KeyMap& keys)
 {
-    window_->keys.clear();
-    window_->keys_scene.reset();
+    window_->key_codes.clear();
+    window_->key_targets.clear();
     for (const KeyBinding& k : keys) {
         const char name[] = {k.key, 0};
         const SDL_Scancode code = SDL_GetScancodeFromName(name);
@@ -266,7 +246,8 @@ void SdlBackend::set_key_map(const KeyMap& keys)
                          k.object.c_str());
             continue;
         }
-        window_->keys.push_back({code, k.object, nullptr});
+        window_->key_codes.push_back(code);
+        window_->key_targets.add(k.object);
     }
 }
 
