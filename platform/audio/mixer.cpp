@@ -86,6 +86,21 @@ VoiceReport Mixer::report(int voice) const
     return {static_cast<uint32_t>(r >> 33), ((r >> 32) & 1) != 0, static_cast<uint32_t>(r)};
 }
 
+uint64_t Mixer::packed_report(int voice) const
+{
+    if (voice < 0 || voice >= kVoices)
+        return 0;
+    return reports_[static_cast<size_t>(voice)].load(std::memory_order_acquire);
+}
+
+void Mixer::store_report(int voice, uint64_t packed)
+{
+    // A report from outside is not trusted to name a voice that exists.
+    if (voice < 0 || voice >= kVoices)
+        return;
+    reports_[static_cast<size_t>(voice)].store(packed, std::memory_order_release);
+}
+
 void Mixer::publish(int voice)
 {
     const Voice& v = voices_[static_cast<size_t>(voice)];

@@ -54,6 +54,15 @@ public:
     size_t room() const { return queue_.room(); }
     VoiceReport report(int voice) const;
 
+    // A mixer that runs elsewhere (the browser's audio worklet) and this one as its stand-in
+    // on the main thread, which never mixes: the main thread takes the queued commands to
+    // send them on, and stores the reports that come back, so report() says what the other
+    // mixer did. Only one thread may take, and none may mix while it does.
+    bool take(MixCommand& c) { return queue_.pop(c); }
+    void store_report(int voice, uint64_t packed);
+    // The mixing side: a voice's report as one word, to be stored into the stand-in.
+    uint64_t packed_report(int voice) const;
+
     // Audio thread: renders `frames` stereo frames, interleaved, replacing what `out` held.
     void mix(float* out, uint32_t frames);
 

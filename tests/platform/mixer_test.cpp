@@ -729,5 +729,66 @@ TEST_F(FullQueue, AStopThatFindsTheQueueFullStillSilencesTheVoice)
     EXPECT_TRUE(key().playing());
 }
 
+// The browser's way: the main thread's mixer only queues. Its commands are taken, in order,
+// and carried out by another mixer with its own copy of the clip, whose reports are stored
+// back, so the players' mixer says what the other one did.
+TEST(Mixer, AStandInReportsWhatTheMixerItFeedsDid)
+{
+    Mixer main, remote;
+    const auto clip = sine(440, 1000);
+    const auto copy = clip;
+    size_t relayed = 0;
+    auto relay = [&] {
+        MixCommand c;
+        while (main.take(c)) {
+            if (c.type == Type::play && c.clip.samples == clip.data())
+                c.clip.samples = copy.data();
+            ASSERT_TRUE(remote.send(c));
+            ++relayed;
+        }
+    };
+    auto store_back = [&] {
+        for (int v = 0; v < Mixer::kVoices; ++v)
+            main.store_report(v, remote.packed_report(v));
+    };
+    auto expect = [&](int voice, uint32_t seq, bool playing, uint32_t position) {
+        SCOPED_TRACE(voice);
+        const VoiceReport a = main.report(voice), b = remote.report(voice);
+        EXPECT_EQ(a.seq, seq);
+        EXPECT_EQ(a.playing, playing);
+        EXPECT_EQ(a.position, position);
+        EXPECT_EQ(b.seq, a.seq);
+        EXPECT_EQ(b.playing, a.playing);
+        EXPECT_EQ(b.position, a.position);
+    };
+
+    ASSERT_TRUE(main.send(play(3, 1, view(clip), 100)));
+    ASSERT_TRUE(main.send(simple(Type::volume, 3, 2)));
+    ASSERT_TRUE(main.send(play(7, 0x7fffffff, view(clip), 0, true)));  // the highest number
+    ASSERT_TRUE(main.send(play(9, 5, view(clip))));
+    ASSERT_TRUE(main.send(simple(Type::stop, 9, 6)));  // after its play, not before
+    relay();
+    EXPECT_EQ(relayed, 5u);
+    EXPECT_EQ(main.room(), Mixer::kQueue);
+    MixCommand none;
+    EXPECT_FALSE(main.take(none));
+    expect(3, 0, false, 0);  // nothing stored yet: the main mixer never mixes
+
+    const auto heard = render(remote, 300);
+    EXPECT_GT(peak(heard), 0.4f);
+    store_back();
+    expect(3, 2, true, 400);
+    expect(7, 0x7fffffff, true, 300);
+    expect(9, 6, false, 0);
+
+    render(remote, 700);
+    ASSERT_TRUE(main.send(simple(Type::stop, 7, 1)));
+    relay();
+    render(remote, 1);
+    store_back();
+    expect(3, 2, false, 1000);  // ran to its end
+    expect(7, 1, false, 0);
+}
+
 }  // namespace
 }  // namespace lk

@@ -1,0 +1,49 @@
+// The browser's entry: the app's parts on the web backend. main() makes them and hands them
+// to the page (web/app.js), whose animation frames and events run the app from then on.
+#include <emscripten.h>
+
+#include <exception>
+#include <string>
+
+#include "app/playing/keys.h"
+#include "app/runtime.h"
+#include "platform/backends/web/web_audio.h"
+#include "platform/backends/web/web_backend.h"
+
+int main()
+{
+    using namespace lk;
+    // The parts live as long as the page: main returns, the runtime stays.
+    static WebHost host("littlekeys");
+    static WebAudio audio;
+    static std::unique_ptr<AppParts> parts;
+    try {
+        const uint32_t rate = WebAudio::context_rate();
+        // The first frame comes before the clips: the page decodes them between frames, the
+        // shown keyboard's notes first; a key played before its clip is ready decodes it then.
+        parts = std::make_unique<AppParts>("/data", ClipLoading::idle, rate ? rate : 48000);
+        const bool sound = rate && audio.open(parts->audio);
+        parts->make_app(host, sound);
+        parts->start();
+    } catch (const std::exception& e) {
+        const std::string what = std::string("littlekeys: cannot start: ") + e.what();
+        EM_ASM({ if (Module.lkFatal) Module.lkFatal(UTF8ToString($0)); else console.error(UTF8ToString($0)); },
+               what.c_str());
+        return 1;
+    }
+    WebRun run;
+    run.app = parts->app.get();
+    run.registry = &parts->registry;
+    AppParts* p = parts.get();
+    run.frame = [p](int width, int height, DrawList& list) { p->draw_frame(width, height, list); };
+    run.audio = audio.is_open() ? &audio : nullptr;
+    run.idle = [p](double budget_ms) { return p->decode_for(budget_ms); };
+    run.clips_ready = [p] {
+        const auto at = p->clips.queue().emptied_at();
+        return at ? App::ms_since_start(*at) : -1.0;
+    };
+    for (size_t i = 0; i < keys::kCount; ++i)
+        run.keys.push_back({keys::kComputerKeys[i], std::string(keys::kNames[i])});
+    run_in_page(std::move(run), host);
+    return 0;
+}

@@ -1,0 +1,299 @@
+// The page: starts the app's module, runs a frame at each animation frame, paints the
+// module's paint stream on the canvas, hands every pointer and key event to the module the
+// moment it arrives, and offers a bridge (window.littlekeys) to tests and tools.
+(function () {
+  "use strict";
+
+  const canvas = document.getElementById("screen");
+  const ctx = canvas.getContext("2d", { alpha: false });
+  const message = document.getElementById("message");
+  const FONT = "lk-text";
+  const IDLE_BUDGET_MS = 6;  // clip decoding after each frame, leaving the rest of it free
+
+  let M = null;              // the module, once it runs
+  let started = false;
+  let firstFrameMs = null;   // on the page's clock, from navigation
+  let resolveReady;
+  const ready = new Promise((resolve) => { resolveReady = resolve; });
+  const frameWaiters = [];   // [frames left, resolve]
+  const texts = new Map();   // text id -> string, for the module's current text generation
+  let textGeneration = -1;
+
+  function show(text) {
+    message.textContent = text;
+    message.style.display = "flex";
+  }
+
+  // ---- canvas size: the whole window, in device pixels
+  function resize() {
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(canvas.clientWidth * dpr));
+    const h = Math.max(1, Math.round(canvas.clientHeight * dpr));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+  }
+  window.addEventListener("resize", resize);
+  if (window.visualViewport) window.visualViewport.addEventListener("resize", resize);
+
+  // ---- painting
+  function rgba(b, i) {
+    return "rgba(" + Math.round(b[i] * 255) + "," + Math.round(b[i + 1] * 255) + "," +
+      Math.round(b[i + 2] * 255) + "," + b[i + 3] + ")";
+  }
+
+  function textOf(id) {
+    let t = texts.get(id);
+    if (t === undefined) {
+      t = M.UTF8ToString(M._lk_web_text(id));
+      texts.set(id, t);
+    }
+    return t;
+  }
+
+  function paint(count) {
+    const b = new Float32Array(M.HEAPF32.buffer, M._lk_web_paint_data(), count);
+    if (count > 0 && b[0] !== textGeneration) {
+      textGeneration = b[0];
+      texts.clear();
+    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = "#000";
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    ctx.textAlign = "center";
+    ctx.textBaseline = "middle";
+    let i = 1;
+    while (i < count) {
+      const op = b[i++];
+      if (op === 1) {          // rect
+        ctx.fillStyle = rgba(b, i);
+        ctx.fillRect(b[i + 4], b[i + 5], b[i + 6], b[i + 7]);
+        i += 8;
+      } else if (op === 2) {   // fill
+        ctx.fillStyle = rgba(b, i);
+        const n = b[i + 4];
+        let k = i + 5;
+        ctx.beginPath();
+        ctx.moveTo(b[k], b[k + 1]);
+        for (let p = 1; p < n; ++p) ctx.lineTo(b[k + 2 * p], b[k + 2 * p + 1]);
+        ctx.closePath();
+        ctx.fill();
+        i = k + 2 * n;
+      } else if (op === 3) {   // clip
+        ctx.save();
+        ctx.beginPath();
+        ctx.rect(b[i], b[i + 1], b[i + 2], b[i + 3]);
+        ctx.clip();
+        i += 4;
+      } else if (op === 4) {   // unclip
+        ctx.restore();
+      } else if (op === 5) {   // text
+        const t = textOf(b[i + 4]);
+        const px = Math.max(1, Math.round(b[i + 5]));
+        const x = b[i + 6], y = b[i + 7], w = b[i + 8], h = b[i + 9];
+        ctx.font = px + "px " + FONT + ", sans-serif";
+        ctx.fillStyle = rgba(b, i);
+        const width = ctx.measureText(t).width;
+        if (width > w && width > 0) {
+          // Too wide for its rectangle: shrink to fit, keeping the centre.
+          const k = w / width;
+          ctx.save();
+          ctx.translate(x + w / 2, y + h / 2);
+          ctx.scale(k, k);
+          ctx.fillText(t, 0, 0);
+          ctx.restore();
+        } else {
+          ctx.fillText(t, x + w / 2, y + h / 2);
+        }
+        i += 10;
+      } else {
+        break;  // a stream this page does not know: stop rather than paint garbage
+      }
+    }
+  }
+
+  // ---- the loop
+  function tick(now) {
+    resize();
+    const count = M._lk_web_frame(now, canvas.width, canvas.height);
+    paint(count);
+    if (firstFrameMs === null) {
+      firstFrameMs = performance.now();
+      resolveReady();
+    }
+    for (let w = frameWaiters.length - 1; w >= 0; --w) {
+      if (--frameWaiters[w][0] <= 0) {
+        frameWaiters[w][1]();
+        frameWaiters.splice(w, 1);
+      }
+    }
+    requestAnimationFrame(tick);
+    // Clips decode after the frame is handed to the browser, so they never delay it.
+    setTimeout(idle, 0);
+  }
+
+  function idle() {
+    if (M) M._lk_web_idle(IDLE_BUDGET_MS);
+  }
+
+  // ---- input: every pointer is a finger, positions in canvas pixels
+  const down = new Set();
+  function position(e) {
+    const r = canvas.getBoundingClientRect();
+    return [(e.clientX - r.left) * canvas.width / Math.max(1, r.width),
+            (e.clientY - r.top) * canvas.height / Math.max(1, r.height)];
+  }
+  function pointer(phase, e) {
+    if (!M) return;
+    const [x, y] = position(e);
+    M._lk_web_pointer(phase, e.pointerId, x, y, e.timeStamp);
+  }
+  canvas.addEventListener("pointerdown", (e) => {
+    if (e.pointerType === "mouse" && e.button !== 0) return;
+    e.preventDefault();
+    canvas.focus({ preventScroll: true });
+    down.add(e.pointerId);
+    // A touch's pointer is captured by the canvas anyway; the mouse's too, so a drag that
+    // leaves the window still ends.
+    try { canvas.setPointerCapture(e.pointerId); } catch (_) { /* already gone */ }
+    pointer(0, e);
+    goFullScreen(e);
+  });
+  canvas.addEventListener("pointermove", (e) => {
+    if (!down.has(e.pointerId)) return;
+    e.preventDefault();
+    const events = e.getCoalescedEvents ? e.getCoalescedEvents() : [];
+    if (events.length > 1) {
+      for (const c of events) pointer(1, c);
+    } else {
+      pointer(1, e);
+    }
+  });
+  function lift(phase) {
+    return (e) => {
+      if (!down.delete(e.pointerId)) return;
+      e.preventDefault();
+      pointer(phase, e);
+    };
+  }
+  canvas.addEventListener("pointerup", lift(2));
+  canvas.addEventListener("pointercancel", lift(3));
+  canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+  for (const type of ["touchstart", "touchmove", "touchend", "gesturestart"])
+    canvas.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+
+  // The keys of the app's key map by the character they carry in the US layout.
+  function keyCharacter(code) {
+    if (/^Key[A-Z]$/.test(code)) return code.charCodeAt(3) + 32;
+    if (code === "Semicolon") return 59;
+    return 0;
+  }
+  function key(isDown) {
+    return (e) => {
+      if (!M || e.repeat || e.ctrlKey || e.metaKey || e.altKey) return;
+      const back = e.key === "Escape" || e.key === "GoBack" || e.key === "BrowserBack";
+      const character = back ? 0 : keyCharacter(e.code);
+      if (!back && !character) return;
+      e.preventDefault();
+      M._lk_web_key(isDown ? 1 : 0, back ? 1 : 0, character, e.timeStamp);
+    };
+  }
+  window.addEventListener("keydown", key(true));
+  window.addEventListener("keyup", key(false));
+  function endFingers() {
+    down.clear();
+    if (M) M._lk_web_blur();
+  }
+  window.addEventListener("blur", endFingers);
+  document.addEventListener("visibilitychange", () => { if (document.hidden) endFingers(); });
+
+  // On a phone the app fills the screen, in landscape, from the first touch on (a page may
+  // only ask for either during a gesture). An installed app starts that way by its manifest.
+  let askedFullScreen = false;
+  function goFullScreen(e) {
+    if (askedFullScreen || e.pointerType !== "touch") return;
+    askedFullScreen = true;
+    const standalone = window.matchMedia("(display-mode: fullscreen), (display-mode: standalone)").matches;
+    const el = document.documentElement;
+    if (standalone || !el.requestFullscreen || document.fullscreenElement) return;
+    el.requestFullscreen({ navigationUI: "hide" })
+      .then(() => screen.orientation && screen.orientation.lock ? screen.orientation.lock("landscape") : null)
+      .catch(() => { /* refused: the page stays as it is */ });
+  }
+
+  // ---- the bridge for tests and tools
+  function reply(ptr) { return M ? M.UTF8ToString(ptr) : ""; }
+  window.littlekeys = {
+    ready,
+    // One driver command (get, tap, click, select, slide, key, call, load, set, expect):
+    // the lines it printed.
+    command(line) {
+      if (!M) return "";
+      const n = M.lengthBytesUTF8(line) + 1;
+      const at = M._malloc(n);
+      M.stringToUTF8(line, at, n);
+      const out = reply(M._lk_web_command(at));
+      M._free(at);
+      return out;
+    },
+    // An object's rectangle in CSS pixels of the page, or null.
+    rect(path) {
+      if (!M) return null;
+      const n = M.lengthBytesUTF8(path) + 1;
+      const at = M._malloc(n);
+      M.stringToUTF8(path, at, n);
+      const r = JSON.parse(reply(M._lk_web_rect(at)));
+      M._free(at);
+      if (!r) return null;
+      const b = canvas.getBoundingClientRect();
+      const kx = b.width / canvas.width, ky = b.height / canvas.height;
+      return { x: b.left + r.x * kx, y: b.top + r.y * ky, w: r.w * kx, h: r.h * ky };
+    },
+    // Milliseconds from navigation to the first painted frame and to every clip decoded
+    // (null until then).
+    startup() {
+      const ready = M ? M._lk_web_clips_ready_ms() : -1;
+      return {
+        first_frame_ms: firstFrameMs,
+        clips_ready_ms: ready >= 0 ? ready + M._lk_web_start_mark_ms() : null,
+      };
+    },
+    // The lines the app wrote since the last call: log, scene, url, ad, quit.
+    log() { return M ? reply(M._lk_web_lines()) : ""; },
+    frames(n) { return new Promise((resolve) => frameWaiters.push([Math.max(1, n | 0), resolve])); },
+    get audio() {
+      const a = globalThis.PageAudio;
+      return a ? { context: a.context, output: a.output, latency: () => a.latency() } : null;
+    },
+  };
+
+  // ---- start
+  if ("serviceWorker" in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register("sw.js").catch((e) => console.warn("littlekeys: offline copy unavailable:", e));
+  }
+  resize();
+  createLittleKeys({
+    canvas,
+    lkFatal: (text) => { console.error(text); show(text); },
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+  }).then(async (module) => {
+    if (started) return;
+    started = true;
+    // The shipped font, read from the app's data: every text is drawn with it.
+    try {
+      const bytes = module.FS.readFile("/data/assets/fonts/Andika-Regular.ttf");
+      const face = new FontFace(FONT, bytes);
+      document.fonts.add(face);
+      face.load().catch(() => {});
+    } catch (e) {
+      console.warn("littlekeys: the font is missing; text falls back to the browser's", e);
+    }
+    M = module;
+    requestAnimationFrame(tick);
+  }, (e) => {
+    console.error(e);
+    show("Little Keys could not start: " + e);
+  });
+})();

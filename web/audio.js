@@ -1,0 +1,208 @@
+// The page's sound: the AudioContext, the mixer in an AudioWorklet (mixer_worklet.js running
+// mixer.wasm), and the way between it and the app's module (platform/backends/web/web_audio.cpp).
+// Loaded before the app, so the worklet loads while the app's module downloads.
+//
+// Implements: a context at the device's own rate with the interactive latency hint, resumed
+// by the first touch, click or key (capture listeners, so the touch that resumes it also
+// sounds its key); messages held in order until the mixer runs; reports handed back to the
+// app; a ScriptProcessorNode driving the same mixer on the main thread where there is no
+// AudioWorklet or it fails to load. Does not: play anything without Web Audio (the app then
+// runs silent), or carry a mixer's clips over if the worklet fails after it has started.
+//
+// Test hook: globalThis.PageAudioOptions, set before this script, may give
+// {sampleRate: N} (a context at that rate) and {fallback: true} (skip the worklet).
+"use strict";
+
+(function () {
+  const options = globalThis.PageAudioOptions || {};
+  const Context = globalThis.AudioContext || globalThis.webkitAudioContext;
+  const here = (document.currentScript && document.currentScript.src) || location.href;
+  const url = (name) => new URL(name, here).href;
+
+  const audio = {
+    context: null,
+    // Every sound of the app leaves through this node on its way to the destination.
+    output: null,
+    // "worklet", "fallback" or "none" once the mixer runs (or cannot); null before.
+    path: null,
+    // Resolves with `path`.
+    ready: null,
+
+    // The context's rate, creating it if there is none yet; 0 without Web Audio.
+    rate() {
+      create();
+      return audio.context ? audio.context.sampleRate : 0;
+    },
+
+    latency() {
+      const c = audio.context;
+      const seconds = (v) => (typeof v === "number" && isFinite(v) ? v : null);
+      return { base: c ? seconds(c.baseLatency) : null, output: c ? seconds(c.outputLatency) : null };
+    },
+
+    // The app's side: `fn(Uint32Array)` takes (voice, high, low) report triples; null detaches.
+    attach(fn) {
+      reportSink = fn;
+    },
+
+    // A clip's 16-bit samples (a copy this side may transfer), before its first command.
+    clip(id, samples, frames, channels, rate) {
+      send({ clip: id, frames, channels, rate, samples }, [samples.buffer]);
+    },
+
+    // A batch of commands, 8 numbers each (see mixer_worklet.js).
+    commands(data) {
+      send({ commands: data }, [data.buffer]);
+    },
+  };
+
+  let reportSink = null;
+  let sink = null; // (message, transfer) => void, once the mixer runs
+  let held = []; // messages sent before then, in order
+  let settle = null;
+  audio.ready = new Promise((resolve) => (settle = resolve));
+
+  function send(message, transfer) {
+    if (sink) sink(message, transfer);
+    else if (audio.path !== "none") held.push([message, transfer]);
+  }
+
+  function deliver(reports) {
+    if (reportSink) reportSink(reports);
+  }
+
+  function running(path, to) {
+    audio.path = path;
+    sink = to;
+    const before = held;
+    held = [];
+    for (const [m, t] of before) sink(m, t);
+    settle(path);
+  }
+
+  function create() {
+    if (audio.context || audio.path === "none") return;
+    const settings = { latencyHint: "interactive" };
+    if (options.sampleRate) settings.sampleRate = options.sampleRate;
+    let context = null;
+    try {
+      if (Context) context = new Context(settings);
+    } catch (e) {
+      console.warn("Little Keys: no sound (" + (e && e.message) + ")");
+    }
+    if (!context) {
+      audio.path = "none";
+      held = [];
+      settle("none");
+      return;
+    }
+    audio.context = context;
+    audio.output = context.createGain();
+    audio.output.connect(context.destination);
+    // Browsers start a context suspended until a gesture; the app's own handler for the same
+    // event runs after these, so its key's commands reach a context already resuming.
+    const wake = () => {
+      if (context.state !== "running" && context.state !== "closed") context.resume().catch(() => {});
+    };
+    for (const type of ["pointerdown", "touchend", "keydown", "mousedown"])
+      window.addEventListener(type, wake, { capture: true, passive: true });
+    start(context);
+  }
+
+  // One fetch and compile of mixer.wasm, for whichever path runs it. Compiled from bytes rather
+  // than streamed, so a static host that serves .wasm with another type still works.
+  let compiled = null;
+  function mixerModule() {
+    if (!compiled)
+      compiled = fetch(url("mixer.wasm"))
+        .then((r) => {
+          if (!r.ok) throw new Error("mixer.wasm: " + r.status);
+          return r.arrayBuffer();
+        })
+        .then((bytes) => WebAssembly.compile(bytes).then((module) => ({ module, bytes })));
+    return compiled;
+  }
+
+  async function start(context) {
+    if (!options.fallback && context.audioWorklet) {
+      try {
+        const [wasm] = await Promise.all([mixerModule(), context.audioWorklet.addModule(url("mixer_worklet.js"))]);
+        await worklet(context, wasm);
+        return;
+      } catch (e) {
+        console.warn("Little Keys: no audio worklet (" + (e && e.message) + "); mixing on the page instead");
+      }
+    }
+    try {
+      await fallback(context);
+    } catch (e) {
+      console.warn("Little Keys: no sound (" + (e && e.message) + ")");
+      audio.path = "none";
+      held = [];
+      settle("none");
+    }
+  }
+
+  function worklet(context, wasm) {
+    return new Promise((resolve, reject) => {
+      const make = (processorOptions) =>
+        new AudioWorkletNode(context, "littlekeys-mixer", {
+          numberOfInputs: 0,
+          numberOfOutputs: 1,
+          outputChannelCount: [2],
+          processorOptions,
+        });
+      let node;
+      try {
+        node = make({ module: wasm.module });
+      } catch (e) {
+        // A browser that cannot pass a compiled module to the worklet gets the bytes.
+        node = make({ bytes: wasm.bytes.slice(0) });
+      }
+      let started = false;
+      node.onprocessorerror = () => {
+        node.disconnect();
+        if (!started) reject(new Error("the mixer did not start in the worklet"));
+        else console.warn("Little Keys: the audio worklet failed");
+      };
+      node.port.onmessage = (e) => {
+        if (e.data && e.data.ready) {
+          started = true;
+          node.connect(audio.output);
+          audio.node = node;
+          running("worklet", (m, t) => node.port.postMessage(m, t));
+          resolve();
+        } else {
+          deliver(e.data);
+        }
+      };
+    });
+  }
+
+  // The same mixer on the main thread, driven by a ScriptProcessorNode: it plays later and
+  // stutters when the page is busy, but it plays.
+  async function fallback(context) {
+    if (!globalThis.PageMixer)
+      await new Promise((resolve, reject) => {
+        const s = document.createElement("script");
+        s.src = url("mixer_worklet.js");
+        s.onload = resolve;
+        s.onerror = () => reject(new Error("cannot load mixer_worklet.js"));
+        document.head.appendChild(s);
+      });
+    const { module } = await mixerModule();
+    const mixer = new globalThis.PageMixer(module, context.sampleRate);
+    const node = context.createScriptProcessor(512, 0, 2);
+    node.onaudioprocess = (e) => {
+      const out = e.outputBuffer;
+      const reports = mixer.mix(out.getChannelData(0), out.numberOfChannels > 1 ? out.getChannelData(1) : null);
+      if (reports) deliver(reports);
+    };
+    node.connect(audio.output);
+    audio.node = node;
+    running("fallback", (m) => mixer.take(m));
+  }
+
+  globalThis.PageAudio = audio;
+  create();
+})();
