@@ -5,7 +5,12 @@
 
 #include "app/playing/keys.h"
 #include "app/runtime.h"
+#include "platform/backends/note_inbox.h"
+#include "platform/backends/note_keys.h"
 #include "platform/backends/sdl/sdl_backend.h"
+#if LK_WITH_MIDI
+#include "platform/backends/midi/midi_input.h"
+#endif
 
 namespace lk {
 
@@ -19,6 +24,9 @@ KeyMap piano_keys()
         map.push_back({keys::kComputerKeys[i], std::string(keys::kNames[i])});
     return map;
 }
+
+// Each MIDI note as a finger tapping its key: key i sounds the lowest note + i.
+NoteMap piano_notes() { return {keys::kLowestMidi, {keys::kNames.begin(), keys::kNames.end()}}; }
 
 }  // namespace
 
@@ -38,7 +46,19 @@ int run_desktop(const DesktopOptions& o)
         return 3;
     }
     sdl.set_key_map(piano_keys());
-    SdlHost host(so.program);
+    // A MIDI keyboard's note-ons come from RtMidi's threads through the inbox; the ports close
+    // (midi ends first) before the inbox and the window they wake.
+    NoteInbox notes;
+    sdl.set_notes(piano_notes(), notes);
+#if LK_WITH_MIDI
+    MidiInput midi(notes, so.program);
+    if (!midi.open(so.title, &error))
+        std::cerr << "littlekeys: no MIDI: " << error << "; the keys play by touch, mouse and keyboard\n";
+#else
+    std::cerr << "littlekeys: no MIDI: this build has none (RtMidi was not found when it was built)\n";
+#endif
+    // The parent's choices are kept in the user's configuration folder between runs.
+    SdlHost host(so.program, o.settings_path.empty() ? SettingsFile::default_path("littlekeys") : o.settings_path);
     // The first frame comes before the clips: they decode on a worker, the shown keyboard's
     // notes first, and a key played before its clip is ready sounds as soon as it is.
     AppParts parts(o.data_dir, ClipLoading::background);

@@ -8,6 +8,7 @@ struct DesktopOptions {
     std::string scene;
     int width = 1280, height = 720;
     bool fullscreen = false;
+    std::string settings_path;  // empty: the user's configuration folder
 };
 
 // Runs the app in a window until it quits. Returns the exit status; 3 when there is no

@@ -1,5 +1,6 @@
 #include "app/headless_app.h"
 
+#include "app/playing/keys.h"
 #include "platform/backends/headless/painter.h"
 
 namespace lk {
@@ -15,6 +16,8 @@ HeadlessApp::HeadlessApp(const std::string& data_dir, std::ostream& out, std::os
         wav = std::make_unique<WavWriter>(audio_out, static_cast<int>(parts_.audio.output_rate()), 2);
     runner_ = std::make_unique<HeadlessRunner>(*parts_.app, fps, &parts_.audio, std::move(wav));
     driver_.attach(*parts_.app, *runner_);
+    // The driver's `note` plays the keys as a MIDI keyboard does in the window.
+    driver_.set_notes({keys::kLowestMidi, {keys::kNames.begin(), keys::kNames.end()}});
     // The driver's `shot`: the frame as a window would show it, painted into a file.
     driver_.shot = [this, painter = std::make_shared<SoftPainter>(font_path(data_dir))](
                        const std::string& path, int width, int height) {

@@ -17,16 +17,17 @@
 namespace {
 
 const char* kUsage =
-    "Usage: littlekeys [--scene NAME] [--window WxH] [--fullscreen] [--data DIR]\n"
+    "Usage: littlekeys [--scene NAME] [--window WxH] [--fullscreen] [--data DIR] [--settings FILE]\n"
     "       littlekeys --headless [--scene NAME] [--fps N] [--script FILE|-] [--data DIR]\n"
-    "                  [--audio-out FILE.wav]\n"
+    "                  [--audio-out FILE.wav] [--settings FILE]\n"
     "       littlekeys --check FILE\n"
     "       littlekeys --help\n"
     "\n"
     "Little Keys, a piano for young children.\n"
     "\n"
     "  (no --headless)  open the app in a window: touch, mouse, or the keys A W S E D F T G Y H U\n"
-    "                   J K O L P ; for C3 to E4; Escape is the back key\n"
+    "                   J K O L P ; for C3 to E4; Escape is the back key; a MIDI keyboard plays\n"
+    "                   the keys too (C3 to E4, other notes by octaves)\n"
     "  --window WxH     the window's size (default 1280x720)\n"
     "  --fullscreen     fill the screen\n"
     "  --headless       run without a window on a virtual clock, reading driver commands\n"
@@ -37,6 +38,8 @@ const char* kUsage =
     "  --data DIR       the folder holding app/ and assets/ (default: the one above the\n"
     "                   program's folder when it holds them, else the installed one)\n"
     "  --audio-out FILE write the mixed sound (48 kHz stereo WAV) of a headless run\n"
+    "  --settings FILE  keep the grown-ups' settings in FILE (default: in the window,\n"
+    "                   ~/.config/littlekeys/settings.json; headless, none kept)\n"
     "  --check FILE     check one scene file; prints its first fault and exits 1, or exits 0\n"
     "  --help           show this text\n";
 
@@ -80,7 +83,7 @@ std::string find_data_dir(const char* argv0, std::vector<std::string>& looked)
 
 int main(int argc, char** argv)
 {
-    std::string scene, script = "-", data, check, audio_out;
+    std::string scene, script = "-", data, check, audio_out, settings;
     double fps = 60;
     bool headless = false, fullscreen = false;
     int width = 1280, height = 720;
@@ -105,7 +108,7 @@ int main(int argc, char** argv)
                 height > 16384)
                 return usage_error("--window needs a size such as 1280x720");
         } else if (a == "--scene" || a == "--script" || a == "--data" || a == "--check" || a == "--fps" ||
-                   a == "--audio-out") {
+                   a == "--audio-out" || a == "--settings") {
             const char* v = value(a.c_str());
             if (!v)
                 return usage_error(a + " needs a value");
@@ -119,6 +122,8 @@ int main(int argc, char** argv)
                 check = v;
             else if (a == "--audio-out")
                 audio_out = v;
+            else if (a == "--settings")
+                settings = v;
             else {
                 char* end = nullptr;
                 fps = std::strtod(v, &end);
@@ -156,7 +161,7 @@ int main(int argc, char** argv)
     if (!headless) {
 #if LK_WITH_WINDOW
         try {
-            return lk::run_desktop({data, scene, width, height, fullscreen});
+            return lk::run_desktop({data, scene, width, height, fullscreen, settings});
         } catch (const lk::LoadError& e) {
             std::cerr << "littlekeys: " << e.what() << "\n";
             return 2;
@@ -182,6 +187,8 @@ int main(int argc, char** argv)
     std::istream& in = script == "-" ? std::cin : file;
     try {
         lk::HeadlessApp app(data, std::cout, std::cerr, fps, audio_out);
+        if (!settings.empty())
+            app.driver().set_settings_file(settings);
         app.start(scene);
         return app.run_script(in);
     } catch (const lk::LoadError& e) {

@@ -3,6 +3,7 @@
 #include "app/autoplay/autoplay.h"
 #include "app/lessons/lessons.h"
 #include "app/recording/record_script.h"
+#include "app/shell/parents.h"
 #include "app/shell/shell.h"
 #include "platform/scene/type_builder.h"
 
@@ -20,6 +21,7 @@ void register_all_types(Registry& registry)
     registry.add<AutoPlay>(&AutoPlay::describe);
     registry.add<MusicNotesManagerScript>(&MusicNotesManagerScript::describe);
     register_shell_types(registry);
+    register_parent_types(registry);
 }
 
 }  // namespace lk

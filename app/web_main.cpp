@@ -44,6 +44,7 @@ int main()
     };
     for (size_t i = 0; i < keys::kCount; ++i)
         run.keys.push_back({keys::kComputerKeys[i], std::string(keys::kNames[i])});
+    run.notes = {keys::kLowestMidi, {keys::kNames.begin(), keys::kNames.end()}};
     run_in_page(std::move(run), host);
     return 0;
 }

@@ -10,6 +10,7 @@ when a file the site needs is missing or the manifest does not fit. Standard lib
 """
 import argparse
 import hashlib
+import html.parser
 import json
 import os
 import re
@@ -45,6 +46,32 @@ def check_manifest(manifest, manifest_path, colours):
         # Relative, so the folder can be hosted under any path.
         if not value or value.startswith("/") or urllib.parse.urlsplit(value).scheme:
             raise SiteError("%s: %s must be a relative address, found %r" % (manifest_path, field, value))
+
+
+class _References(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.found = []
+
+    def handle_starttag(self, tag, attrs):
+        for name, value in attrs:
+            if name in ("src", "href") and value:
+                self.found.append(value)
+
+
+def page_references(page_path):
+    """The files of the site the page names (scripts, styles, manifest, icons): relative
+    addresses only, without their query or fragment."""
+    parser = _References()
+    with open(page_path, encoding="utf-8") as f:
+        parser.feed(f.read())
+    out = []
+    for ref in parser.found:
+        parts = urllib.parse.urlsplit(ref)
+        if parts.scheme or parts.netloc or ref.startswith("/") or not parts.path:
+            continue
+        out.append(urllib.parse.unquote(parts.path))
+    return out
 
 
 def site_files(site):
@@ -101,6 +128,12 @@ def finish(site, manifest_path, theme_path):
         raise SiteError("%s: %s" % (manifest_path, err))
     with open(os.path.join(site, MANIFEST_NAME), "w", encoding="utf-8") as f:
         f.write(text)
+    # A file the page asks for that the build did not put here fails now, not on a phone.
+    unknown = [ref for ref in page_references(os.path.join(site, "index.html"))
+               if not os.path.isfile(os.path.join(site, *ref.split("/")))]
+    if unknown:
+        raise SiteError("%s: index.html refers to %s, which the site does not hold"
+                        % (site, ", ".join(sorted(set(unknown)))))
     with open(os.path.join(WEB, WORKER_NAME), encoding="utf-8") as f:
         template = f.read()
     files = site_files(site)

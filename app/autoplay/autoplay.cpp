@@ -20,6 +20,7 @@ void AutoPlay::start()
     s.btnAutoPlay = &scene().require<Button>("AutoBTN");
     Button& stop = scene().require<Button>("AutoStopButton");
     s.btnAutoStop = &stop;
+    stop.set_enabled(s.locked);  // lit only while a demo plays
     App* a = &app();
     stop.on_click.listen([a] { AutoStop(*a); });
     selector = &ml->require<MusicList>();  // last: the steps above never depend on it
@@ -102,6 +103,7 @@ void AutoPlay::end_run()
     isAutoPlay = false;
     Stop = false;
     Ref<Button>(s.btnAutoPlay)->set_enabled(true);
+    Ref<Button>(s.btnAutoStop)->set_enabled(false);
     butunMusic = &scene().require<Button>("Changing");
     butunMusic->set_enabled(true);
     app().log("Oto oynatma Bitti");
@@ -128,6 +130,7 @@ void AutoPlay::firstPlay()
     s.locked = true;
     isAutoPlay = true;
     Ref<Button>(s.btnAutoPlay)->set_enabled(false);
+    Ref<Button>(s.btnAutoStop)->set_enabled(true);
     butunMusic = &scene().require<Button>("Changing");
     butunMusic->set_enabled(false);
     if (IsPlay)
@@ -148,10 +151,13 @@ void AutoPlay::AutoStop(App& app)
     if (!s.locked)
         return;
     s.locked = false;
-    if (Scene* scene = app.scene())
+    if (Scene* scene = app.scene()) {
         for (const char* name : {"AutoBTN", "Changing"})
             if (auto* b = scene->find<Button>(name))
                 b->set_enabled(true);
+        if (auto* b = scene->find<Button>("AutoStopButton"))
+            b->set_enabled(false);
+    }
 }
 
 void AutoPlay::describe(TypeBuilder<AutoPlay>& b)

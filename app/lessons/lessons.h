@@ -50,6 +50,12 @@ public:
 
     void NoteEraser();
     void NoteWrite();
+    // Shows the letters, the do-re-mi names, or (both false) neither.
+    void show(bool letters, bool doremi)
+    {
+        set(sil, letters);
+        set(dos, doremi);
+    }
     static void describe(TypeBuilder<noteeraser>& b);
 
 private:

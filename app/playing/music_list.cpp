@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/config/settings.h"
+#include "app/playing/parent_state.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/decode_queue.h"
 #include "platform/core/scene.h"
@@ -75,7 +76,17 @@ void MusicList::describe(TypeBuilder<MusicList>& b)
         });
 }
 
-AdRequest AdsAdapter::request() { return AdRequest{{"SIMULATOR"}}; }
+// Every request as child-directed app rules want it: directed at children, no personalised
+// ads, general-audience content only.
+AdRequest AdsAdapter::request()
+{
+    AdRequest r;
+    r.test_devices = {"SIMULATOR"};
+    r.child_directed = true;
+    r.non_personalized = true;
+    r.max_content_rating = "G";
+    return r;
+}
 
 void AdsAdapter::start()
 {
@@ -88,7 +99,8 @@ void AdsAdapter::start()
 
 void AdsAdapter::update()
 {
-    if (app().input().key_down(Key::back))
+    // Only where a grown-up chose it: a palm on Back must not leave the app.
+    if (app().input().key_down(Key::back) && parent_settings(app()).back_quits)
         app().quit();
 }
 

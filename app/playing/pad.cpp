@@ -1,5 +1,7 @@
 #include "app/playing/pad.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "app/playing/autoplay_state.h"
@@ -14,9 +16,52 @@ void Pad::start()
 {
     audio = &object().require<AudioPlayer>();
     audio->set_loop(Loop);
+    base_volume_ = audio->volume();
+    if (Loop)
+        app().shared<PadShared>().loop_pads.emplace_back(this);
     pad_image = &object().require<Image>();
     pad_image->color = UpColor;
     pad_image->sprite = UpSprite;
+}
+
+namespace {
+
+Color locked_look(const Color& c) { return {c.r * 0.6f + 0.2f, c.g * 0.6f + 0.2f, c.b * 0.6f + 0.24f, c.a}; }
+
+// Sends a volume only when it moved: the mix is worked out every frame.
+void set_gain(AudioPlayer& audio, float gain)
+{
+    if (std::fabs(audio.volume() - gain) > 1e-4f)
+        audio.set_volume(gain);
+}
+
+// Every loop pad and the backing at the mix of this moment.
+void mix_loops(App& app)
+{
+    PadShared& s = app.shared<PadShared>();
+    std::erase_if(s.loop_pads, [](const Weak<Pad>& p) { return p.empty(); });
+    for (const Weak<Pad>& p : s.loop_pads)
+        p.get()->mix_loop(s.LoopMusicCount);
+}
+
+}  // namespace
+
+float LoopMix::share(int32_t n) { return n > 1 ? 1.0f / std::sqrt(static_cast<float>(n)) : 1.0f; }
+
+float LoopMix::duck(double now, double attack)
+{
+    const double t = now - attack;
+    if (t < 0 || t >= kDuckHold + kDuckRelease)
+        return 1;
+    if (t < kDuckHold)
+        return kDuck;
+    return kDuck + (1 - kDuck) * static_cast<float>((t - kDuckHold) / kDuckRelease);
+}
+
+void Pad::mix_loop(int32_t sounding)
+{
+    set_gain(*audio, base_volume_ * LoopMix::share(sounding) *
+                         LoopMix::duck(app().now(), app().shared<PadShared>().key_attack));
 }
 
 void Pad::update()
@@ -25,7 +70,11 @@ void Pad::update()
     // A loop that fell silent without a touch (its clip taken away) leaves the count.
     if (counted_ && !sounding)
         count_out();
-    pad_image->color = sounding ? DownColor : UpColor;
+    if (Loop)
+        mix_loop(app().shared<PadShared>().LoopMusicCount);
+    // A key locked by a demo says so: greyed, so a silent touch is not a broken key.
+    const bool locked = !Loop && app().shared<AutoPlayShared>().locked;
+    pad_image->color = sounding ? DownColor : locked ? locked_look(UpColor) : UpColor;
     if (sounding) {
         const float length = audio->clip() ? audio->clip()->length() : 0.0f;
         pad_image->set_fill(length > 0 ? audio->position() / length : 1.0f);
@@ -125,6 +174,18 @@ void Pad::drive_backing()
 
 void Pad::music_play(float time)
 {
+    PadShared& s = app().shared<PadShared>();
+    if (Loop) {
+        // At its share of the room from its first sample: the count it is about to join.
+        mix_loop(s.LoopMusicCount + (counted_ ? 0 : 1));
+    } else {
+        // A key: the groove steps back from its attack on.
+        s.key_attack = app().now();
+        mix_loops(app());
+        if (AudioPlayer* backing = s.playbackSource.get())
+            if (auto* track = backing->object().get<BackingTrack>())
+                track->update();
+    }
     audio->set_position(time);
     // A loop joins the backing track's phase whoever starts it, to the sample.
     AudioPlayer* backing = Loop ? app().shared<PadShared>().playbackSource.get() : nullptr;
@@ -132,21 +193,32 @@ void Pad::music_play(float time)
         audio->play_with(*backing);
     else
         audio->play();
-    if (Loop && !counted_)
+    if (Loop && !counted_) {
         count_in();
+        mix_loops(app());  // the others make room
+    }
     Record();
 }
 
 void Pad::music_stop()
 {
     audio->stop();
-    if (counted_)
+    if (counted_) {
         count_out();
+        mix_loops(app());
+    }
 }
 
 bool Pad::isplaying() { return audio->playing(); }
 float Pad::playbackTime() { return audio->position(); }
-void Pad::setVolume(float value) { audio->set_volume(value); }
+void Pad::setVolume(float value)
+{
+    base_volume_ = std::clamp(value, 0.0f, 1.0f);
+    if (Loop)
+        mix_loop(app().shared<PadShared>().LoopMusicCount);
+    else
+        audio->set_volume(value);
+}
 
 void Pad::Record()
 {
@@ -184,7 +256,18 @@ void Pad::describe(TypeBuilder<Pad>& b)
         .class_field("playbackSource", &PadShared::playbackSource);
 }
 
-void BackingTrack::start() { app().shared<PadShared>().playbackSource = &object().require<AudioPlayer>(); }
+void BackingTrack::start()
+{
+    AudioPlayer& audio = object().require<AudioPlayer>();
+    app().shared<PadShared>().playbackSource = &audio;
+    base_volume_ = audio.volume();
+}
+
+void BackingTrack::update()
+{
+    set_gain(object().require<AudioPlayer>(),
+             base_volume_ * LoopMix::duck(app().now(), app().shared<PadShared>().key_attack));
+}
 
 void BackingTrack::describe(TypeBuilder<BackingTrack>& b) { b.requires_component<AudioPlayer>(); }
 

@@ -34,6 +34,9 @@ public:
 
     static void describe(TypeBuilder<Pad>& b);
 
+    // The loops' volume under the shared room and the duck, sent when it changed.
+    void mix_loop(int32_t sounding);
+
 private:
     void loop_enter();
     void count_in();
@@ -43,14 +46,20 @@ private:
     Ref<AudioPlayer> audio;
     Ref<Image> pad_image;
     bool counted_ = false;  // a loop pad that is one of PadShared::LoopMusicCount
+    float base_volume_ = 1;  // a loop pad's own volume, before the mix
 };
 
-// Names the backing track the loop pads follow: the audio player on its own object.
+// Names the backing track the loop pads follow: the audio player on its own object. It steps
+// back with the loops when a key starts (LoopMix).
 class BackingTrack final : public Behaviour {
 public:
     LK_KIND(BackingTrack)
     void start() override;
+    void update() override;
     static void describe(TypeBuilder<BackingTrack>& b);
+
+private:
+    float base_volume_ = 1;
 };
 
 }  // namespace lk

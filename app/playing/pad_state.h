@@ -7,6 +7,7 @@
 // subsystem the recorder and auto-play build on, one small header each (pad_state.h,
 // record_state.h, autoplay_state.h), so that playing includes neither of them.
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/app.h"
 #include "platform/core/handle.h"
@@ -14,12 +15,29 @@
 namespace lk {
 
 class AudioPlayer;
+class Pad;
+
+// How the loops sit under the keys. Sounding loop pads share one room: each plays at
+// 1/sqrt(n) of its volume when n sound, so more pads make a fuller groove but not a louder
+// one. A key's attack makes the loops and the backing step back by kDuck for kDuckHold, then
+// come back over kDuckRelease, so a key always stands out of the groove.
+struct LoopMix {
+    static constexpr float kDuck = 0.5f;  // 6 dB
+    static constexpr double kDuckHold = 0.12, kDuckRelease = 0.3;  // seconds
+
+    // The share of one of n sounding pads.
+    static float share(int32_t n);
+    // The duck's gain at `now` for a key attack at `attack`.
+    static float duck(double now, double attack);
+};
 
 struct PadShared : SharedState {
     int32_t LoopMusicCount = 0;
     Weak<AudioPlayer> playbackSource;  // the backing track, assigned by BackingTrack
     bool playback_kilit = false;
     bool toggling = false;  // inside a touch of a loop pad: the backing track waits for its end
+    double key_attack = -1e9;  // the app's clock at the last key that started
+    std::vector<Weak<Pad>> loop_pads;  // of the scenes that ran: dead ones read as empty
 };
 
 }  // namespace lk

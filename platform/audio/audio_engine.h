@@ -43,6 +43,16 @@ public:
     size_t held_voices() const { return held_order_.size(); }
     uint64_t held_commands() const { return held_count_; }
 
+    // A gain over every player's own volume (a limit a parent sets): players send their
+    // volume times this, and those sounding send it again at their next frame after a change.
+    float master() const { return master_; }
+    void set_master(float gain)
+    {
+        master_ = gain < 0 ? 0 : (gain > 1 ? 1 : gain);
+        ++master_changes_;
+    }
+    uint32_t master_changes() const { return master_changes_; }
+
     // The clip stays alive for the engine's life: the mixer may still be fading it out. A clip
     // that is not ready gives an empty view.
     MixClip view(const ClipPtr& clip);
@@ -70,6 +80,8 @@ private:
     std::vector<Held> held_;
     std::vector<int> held_order_;  // voices with held commands, in the order they were first held
     uint64_t held_count_ = 0;
+    float master_ = 1;
+    uint32_t master_changes_ = 0;
 };
 
 }  // namespace lk

@@ -31,16 +31,19 @@ bool AudioPlayer::attach()
     return engine_ != nullptr;
 }
 
+float AudioPlayer::gain() const { return engine_ ? volume_ * engine_->master() : volume_; }
+
 void AudioPlayer::send_play(int sync_voice)
 {
     if (!attach())
         return;
+    master_seen_ = engine_->master_changes();
     MixCommand c;
     c.type = MixCommand::Type::play;
     c.sync_voice = sync_voice;
     c.clip = engine_->view(clip_);
     c.position = position_ * clip_->sample_rate;
-    c.volume = volume_;
+    c.volume = gain();
     c.loop = loop_;
     last_seq_ = engine_->send(voice_, c);
 }
@@ -152,9 +155,10 @@ void AudioPlayer::set_volume(float v)
 {
     volume_ = v < 0 ? 0 : (v > 1 ? 1 : v);
     if (looked_up_ && engine_) {
+        master_seen_ = engine_->master_changes();
         MixCommand c;
         c.type = MixCommand::Type::volume;
-        c.volume = volume_;
+        c.volume = gain();
         last_seq_ = engine_->send(voice_, c);
     }
 }
@@ -180,6 +184,8 @@ void AudioPlayer::tick(double dt)
         // our latest command is (an older one says nothing about the newest).
         if (!playing_)
             return;
+        if (master_seen_ != engine_->master_changes())
+            set_volume(volume_);  // the master changed while we sound
         const VoiceReport r = engine_->mixer().report(voice_);
         if (r.seq != last_seq_)
             return;

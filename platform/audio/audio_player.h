@@ -56,6 +56,7 @@ private:
     void send_stop();
     void start_voice(int sync_voice);
     bool voiced() const { return engine_ && !clip_->failed(); }
+    float gain() const;  // what the mixer is asked to play at: our volume under the engine's master
 
     ClipPtr clip_;
     bool playing_ = false;
@@ -69,6 +70,7 @@ private:
     int voice_ = -1;
     bool looked_up_ = false;
     uint32_t last_seq_ = 0;
+    uint32_t master_seen_ = 0;  // the engine's master_changes() as of our last volume sent
     bool waiting_ = false;   // playing, for a clip not yet ready
     int waiting_sync_ = -1;  // the voice to start in step with then
 };

@@ -1,4 +1,5 @@
 #include "platform/automation/driver.h"
+#include "platform/services/settings_file.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -94,12 +96,24 @@ bool number_syntax(const std::string& s)
 
 std::string range_text(long long lo, long long hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
 
-std::string range_text(double lo, double hi)
+// A bound as text: a float's in the fewest digits that read back as it (a slider's 0.2 is
+// "0.2", not the 0.200000003 the float holds), any other double's in nine.
+std::string bound_text(double v)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.9g to %.9g", lo, hi);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    if (static_cast<double>(static_cast<float>(v)) != v)
+        return text;
+    for (int digits = 1; digits <= 9; ++digits) {
+        char shorter[32];
+        std::snprintf(shorter, sizeof shorter, "%.*g", digits, v);
+        if (static_cast<float>(std::strtod(shorter, nullptr)) == static_cast<float>(v) && !std::strchr(shorter, 'e'))
+            return shorter;
+    }
     return text;
 }
+
+std::string range_text(double lo, double hi) { return bound_text(lo) + " to " + bound_text(hi); }
 
 // A whole number from lo to hi. Out of range (however many digits) is told apart from not a
 // whole number at all.
@@ -209,6 +223,26 @@ void Driver::log(std::string_view line) { emit("log", line); }
 void Driver::scene_loaded(std::string_view name) { emit("scene", name); }
 void Driver::open_url(std::string_view address) { emit("url", address); }
 void Driver::quit() { *out_ << "quit\n"; }
+
+std::string Driver::read_settings()
+{
+    if (settings_file_.empty())
+        return settings_;
+    std::string error;
+    std::string text = SettingsFile(settings_file_).read(&error);
+    if (!error.empty())
+        diagnostic("settings not read, defaults used: " + error);
+    return text;
+}
+
+bool Driver::write_settings(std::string_view text, std::string* error)
+{
+    if (settings_file_.empty()) {
+        settings_ = text;
+        return true;
+    }
+    return SettingsFile(settings_file_).write(text, error);
+}
 void Driver::ad(std::string_view line) { emit("ad", line); }
 void Driver::diagnostic(std::string_view line) { *diag_ << diagnostic_prefix_ << line << '\n' << std::flush; }
 
@@ -364,6 +398,9 @@ const std::vector<Driver::Command>& Driver::commands()
         {"load", "load NAME|INDEX", "request a scene load (an index of the build order)", 2, 2, &Driver::load},
         {"get", "get TARGET PROPERTY", "print value JSON", 3, 3, &Driver::get},
         {"expect", "expect TARGET PROPERTY JSON", "print fail ... on a mismatch", 4, kAny, &Driver::expect},
+        {"note", "note N [VELOCITY]",
+         "a MIDI keyboard's note-on taps its key (octaves fold in; VELOCITY default 100, 0 is a note-off)", 2, 3,
+         &Driver::note},
         {"shot", "shot FILE.png [WIDTH HEIGHT]", "paint the current frame into a PNG file (default 1280 x 720)", 2, 4,
          &Driver::shot_command},
     };
@@ -471,11 +508,19 @@ void Driver::set(const Words& c)
         throw CommandError("object " + o.path() + " has no Slider");
     if (!s->enabled() || !o.active_in_hierarchy())
         throw CommandError("the slider " + o.path() + " is not enabled");
-    // A finger cannot move a slider past its ends, so a value past them is a mistake.
-    const double lo = std::min(s->min, s->max), hi = std::max(s->min, s->max);
-    const double v = parse_number(c.w[2], "a value of the slider " + o.path(), lo, hi);
+    // A finger cannot move a slider past its ends, so a value past them is a mistake. The
+    // ends are floats: a number that reads as one of them (0.2 for 0.2f) is at that end.
+    const float lo = std::min(s->min, s->max), hi = std::max(s->min, s->max);
+    const std::string what = "a value of the slider " + o.path();
+    if (!number_syntax(c.w[2]))
+        parse_number(c.w[2], what, lo, hi);  // says what is wrong with it
+    const double v = std::strtod(c.w[2].c_str(), nullptr);
+    const bool near = v >= std::nextafter(lo, -HUGE_VALF) && v <= std::nextafter(hi, HUGE_VALF);
+    const float f = near ? static_cast<float>(v) : 0;
+    if (!near || !(f >= lo && f <= hi))
+        throw CommandError("expected " + what + " from " + range_text(lo, hi) + ", got " + c.w[2]);
     app_->start_pending();
-    s->set_value(static_cast<float>(v));
+    s->set_value(f);
 }
 
 void Driver::key(const Words& c)
@@ -580,6 +625,17 @@ void Driver::shot_command(const Words& c)
     const std::string problem = shot(w[1], static_cast<int>(width), static_cast<int>(height));
     if (!problem.empty())
         throw CommandError(problem);
+}
+
+void Driver::note(const Words& c)
+{
+    const int n = static_cast<int>(parse_int(c.w[1], "a MIDI note", 0, 127));
+    const int velocity = c.w.size() == 3 ? static_cast<int>(parse_int(c.w[2], "a velocity", 0, 127)) : 100;
+    if (notes_.empty())
+        throw CommandError("note: this program has no keys for MIDI notes");
+    if (!app_->scene())
+        throw CommandError("no scene is loaded");
+    notes_.play(*app_, *router_, n, velocity, kNoteScreenWidth, kNoteScreenHeight);
 }
 
 void Driver::get(const Words& c)

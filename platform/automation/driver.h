@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/backends/note_keys.h"
 #include "platform/core/app.h"
 #include "platform/scene/registry.h"
 
@@ -29,7 +31,12 @@ public:
     {
         app_ = &app;
         frames_ = &frames;
+        router_ = std::make_unique<PointerRouter>(app);
+        router_->set_screen(kNoteScreenWidth, kNoteScreenHeight);
     }
+
+    // The keys the `note` command plays, as a MIDI input of a backend plays them.
+    void set_notes(const NoteMap& notes) { notes_.set(notes); }
 
     // Runs every command of the script; returns the exit status (1 after any fail or error).
     int run(std::istream& script);
@@ -56,6 +63,10 @@ public:
     void quit() override;
     void ad(std::string_view line) override;
     void diagnostic(std::string_view line) override;
+    // Settings live in memory for the run, or in the file given here (kept between runs).
+    std::string read_settings() override;
+    bool write_settings(std::string_view text, std::string* error) override;
+    void set_settings_file(std::string path) { settings_file_ = std::move(path); }
 
 private:
     struct Resolved {
@@ -89,6 +100,7 @@ private:
     void call(const Words& c);
     void load(const Words& c);
     void shot_command(const Words& c);
+    void note(const Words& c);
     void get(const Words& c);
     void expect(const Words& c);
     SceneObject& target(const std::string& spec);
@@ -102,6 +114,13 @@ private:
     App* app_ = nullptr;
     FrameRunner* frames_ = nullptr;
     bool failed_ = false;
+    std::string settings_;       // in memory, without a file
+    std::string settings_file_;  // empty: none
+    // `note` lands its finger through a router as a backend's MIDI input does, on a screen
+    // of this size (what a finger hits does not depend on it).
+    static constexpr float kNoteScreenWidth = 1280, kNoteScreenHeight = 720;
+    NoteKeys notes_;
+    std::unique_ptr<PointerRouter> router_;
 };
 
 // Numbers match when they agree to about single precision; everything else exactly.

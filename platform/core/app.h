@@ -31,6 +31,17 @@ public:
     virtual void ad(std::string_view line) = 0;
     // Engine diagnostics for developers (scene errors caught at dispatch). Never shown to users.
     virtual void diagnostic(std::string_view line) = 0;
+    // The app's settings kept between runs, as the text it stored last: empty when none was
+    // stored (or the host keeps none). Writing gives false, with the reason, when the text
+    // could not be kept; the app then runs on with it in memory.
+    virtual std::string read_settings() { return {}; }
+    virtual bool write_settings(std::string_view text, std::string* error)
+    {
+        (void)text;
+        if (error)
+            *error = "this host keeps no settings";
+        return false;
+    }
 };
 
 // Builds scenes by build index. The scene loader implements it over the scene files.
@@ -138,6 +149,8 @@ public:
     void open_url(std::string_view address) { host_->open_url(address); }
     void ad(std::string_view line) { host_->ad(line); }
     void quit();
+    // What the app asks of the world outside it (settings, say) beyond the calls above.
+    Host& host() const { return *host_; }
     bool quit_requested() const { return quit_; }
 
     Input& input() { return input_; }

@@ -9,6 +9,12 @@ std::string describe(const AdRequest& r)
     std::string out;
     for (const auto& d : r.test_devices)
         out += " test-device=" + d;
+    if (r.child_directed)
+        out += " child-directed";
+    if (r.non_personalized)
+        out += " non-personalized";
+    if (!r.max_content_rating.empty())
+        out += " max-rating=" + r.max_content_rating;
     return out;
 }
 

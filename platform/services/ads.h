@@ -13,8 +13,14 @@
 
 namespace lk {
 
+// What a request asks of the ad network. An app for children marks every request as
+// directed at children, asks for no personalised ads (no advertising identifier goes with
+// it) and limits the content to a rating: the service passes each on with the request.
 struct AdRequest {
-    std::vector<std::string> test_devices;  // the only thing our requests ever set
+    std::vector<std::string> test_devices;
+    bool child_directed = false;
+    bool non_personalized = false;
+    std::string max_content_rating;  // "G", "PG", "T", "MA"; empty: the network's default
 };
 
 enum class AdSize { full_width };

@@ -140,6 +140,23 @@ std::vector<Shape> close()
     };
 }
 
+// A padlock: the way in for grown-ups. The shackle is three bars (an arc would not be
+// star-shaped about its centre), rounded at the bends.
+std::vector<Shape> lock()
+{
+    const float w = 0.12f;
+    return {
+        bar({0.32f, 0.5f}, {0.32f, 0.24f}, w, kWhite),
+        bar({0.68f, 0.5f}, {0.68f, 0.24f}, w, kWhite),
+        bar({0.36f, 0.12f}, {0.64f, 0.12f}, w, kWhite),
+        circle(0.26f, 0.06f, w * 1.6f, w * 1.6f, kWhite),
+        circle(0.74f - w * 1.6f, 0.06f, w * 1.6f, w * 1.6f, kWhite),
+        box(0.14f, 0.44f, 0.72f, 0.52f, 0.1f, kWhite),
+        circle(0.44f, 0.6f, 0.12f, 0.12f, Ink::shade(-0.45f)),
+        box(0.475f, 0.66f, 0.05f, 0.16f, 0.02f, Ink::shade(-0.45f)),
+    };
+}
+
 const std::map<std::string, std::vector<Shape>, std::less<>>& all_pictures()
 {
     static const std::map<std::string, std::vector<Shape>, std::less<>> pictures = {
@@ -153,6 +170,7 @@ const std::map<std::string, std::vector<Shape>, std::less<>>& all_pictures()
         {"sun", sun()},
         {"balloon", balloon()},
         {"drum", drum()},
+        {"lock", lock()},
     };
     return pictures;
 }

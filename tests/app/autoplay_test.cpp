@@ -63,10 +63,15 @@ TEST_F(AutoPlayTest, AChainPlaysInTurnWithTheKeysLockedAndEndsOnce)
 {
     instrument(0);
     const uint64_t f0 = frame_count;
+    const Color up = get<Image>("C3").color;
+    EXPECT_FALSE(get<Button>("AutoStopButton").enabled()) << "nothing to stop yet";
     el("A").firstPlay();
     EXPECT_TRUE(shared().locked);
     EXPECT_FALSE(get<Button>("AutoBTN").enabled());
     EXPECT_FALSE(get<Button>("Changing").enabled());
+    EXPECT_TRUE(get<Button>("AutoStopButton").enabled());
+    frames(1);
+    EXPECT_NE(get<Image>("C3").color, up) << "a locked key looks locked";
 
     // Locked: a key touch neither sounds nor records.
     app->shared<RecordShared>().record = true;
@@ -82,6 +87,8 @@ TEST_F(AutoPlayTest, AChainPlaysInTurnWithTheKeysLockedAndEndsOnce)
     EXPECT_EQ(finished_lines(), 1);
     EXPECT_FALSE(shared().locked);
     EXPECT_TRUE(buttons_enabled());
+    EXPECT_FALSE(get<Button>("AutoStopButton").enabled()) << "nothing plays: Stop is not lit";
+    EXPECT_EQ(get<Image>("C3").color, up);
     EXPECT_EQ(shared().currentAuto.get(), &el("C"));
 }
 

@@ -161,12 +161,49 @@ TEST(KeyboardSound, ALoopJoinsTheBackingTrackInStepToTheSample)
     std::vector<float> stereo(mix.samples.size());
     for (size_t i = 0; i < stereo.size(); ++i)
         stereo[i] = static_cast<float>(mix.samples[i]) / 32768.0f;
-    const LoopJoin j = loop_join(stereo, {&backing, &drums}, bass);
+    // Once the bass joins, the two pads share the room: each at 1/sqrt(2).
+    const double share = std::sqrt(0.5);
+    const LoopJoin j = loop_join(stereo, {&backing, &drums}, bass, 2400, {1, share}, share);
     EXPECT_EQ(j.start, 24000) << "the first loop and the track start with the block after the tap";
     EXPECT_NEAR(static_cast<double>(j.joined), 97 * 800.0, 300);
     EXPECT_EQ(j.offset, 0);
     EXPECT_LT(j.error, 1e-8);
     EXPECT_GT(j.runner_up, 100 * j.error + 1e-7) << "error " << j.error << ", next best " << j.runner_up;
+}
+
+}  // namespace
+}  // namespace lk::test
+
+namespace lk::test {
+namespace {
+
+// The loops make room: pads that sound together share it, and a key's attack makes the
+// groove and its backing step back, then come back.
+TEST(LoopMixTest, PadsShareTheRoomAndStepBackUnderAKey)
+{
+    const ScriptResult r = run_script(
+        "tap #Drums\nframes 2\nget #Drums AudioPlayer.volume\n"           // alone: all of it
+        "tap #Bass\nget #Drums AudioPlayer.volume\nget #Bass AudioPlayer.volume\n"  // two: 1/sqrt(2)
+        "tap #C3\nget #Drums AudioPlayer.volume\nget #Backing AudioPlayer.volume\n"  // at the attack
+        "frames 30\nget #Drums AudioPlayer.volume\nget #Backing AudioPlayer.volume\n"  // back after it
+        "tap #Bass\nget #Drums AudioPlayer.volume\n",  // alone again
+        "Record_Mode");
+    std::vector<double> v;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("value ", 0) == 0)
+            v.push_back(std::stod(line.substr(6)));
+    const double half = std::sqrt(0.5);
+    const std::vector<double> want = {1, half, half, half * LoopMix::kDuck, LoopMix::kDuck, half, 1, 1};
+    ASSERT_EQ(v.size(), want.size()) << r.out;
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(v[i], want[i], 1e-4) << "value " << i;
+    // The duck's shape: held, then a straight way back.
+    EXPECT_EQ(LoopMix::duck(10.0, 10.0), LoopMix::kDuck);
+    EXPECT_EQ(LoopMix::duck(10.0 + LoopMix::kDuckHold - 1e-6, 10.0), LoopMix::kDuck);
+    EXPECT_NEAR(LoopMix::duck(10.0 + LoopMix::kDuckHold + LoopMix::kDuckRelease / 2, 10.0), (1 + LoopMix::kDuck) / 2, 1e-5);
+    EXPECT_EQ(LoopMix::duck(10.0 + LoopMix::kDuckHold + LoopMix::kDuckRelease, 10.0), 1);
+    EXPECT_EQ(LoopMix::duck(9.0, 10.0), 1) << "no duck before a key";
 }
 
 }  // namespace

@@ -237,11 +237,10 @@ TEST_F(LessonTest, TheNoteSheetShowsOneLabelSetAtATime)
     };
     // The letters are shown when the scene opens.
     EXPECT_EQ(get("Keyboard/C3/Letter", "Text.enabled"), true);
-    const Step steps[] = {{"LessonBar/DoReMiButton", false, true}, {"LessonBar/LettersButton", true, false},
-                          {"LessonBar/LettersButton", false, false}, {"LessonBar/LettersButton", true, false},
-                          {"LessonBar/DoReMiButton", false, true}, {"LessonBar/DoReMiButton", false, false}};
+    const Step steps[] = {{"NoteEraser", false, true}, {"NoteWrite", true, false}, {"NoteWrite", false, false},
+                          {"NoteWrite", true, false}, {"NoteEraser", false, true}, {"NoteEraser", false, false}};
     for (const Step& s : steps) {
-        run(std::string("click ") + s.button + "\n");
+        run(std::string("call Lesson noteeraser.") + s.button + "\n");
         for (const char* k : {"C3", "E4", "D4_1"}) {
             EXPECT_EQ(get(std::string("Keyboard/") + k + "/Letter", "Text.enabled"), s.letters) << s.button << " " << k;
             EXPECT_EQ(get(std::string("Keyboard/") + k + "/DoReMi", "Text.enabled"), s.doremi) << s.button << " " << k;

@@ -2,6 +2,7 @@
 // decorations, the instrument selector and the advertising adapter.
 #include "app/playing/autoplay_state.h"
 #include "app/playing/music_list.h"
+#include "app/playing/parent_state.h"
 #include "app/playing/pad.h"
 #include "app/playing/record_state.h"
 #include "platform/audio/audio_player.h"
@@ -328,13 +329,13 @@ TEST_F(InstrumentTest, LeavingPianoAsksOncePerChildToShowThenRequestsANewOne)
         "interstitial is-loaded #1 yes", "interstitial show #1",
         "interstitial is-loaded #1 yes", "interstitial show #1 ignored (already shown)",
         "interstitial is-loaded #1 yes", "interstitial show #1 ignored (already shown)",
-        "interstitial create littlekeys-test-interstitial #2", "interstitial load #2 test-device=SIMULATOR"};
+        "interstitial create littlekeys-test-interstitial #2", "interstitial load #2 test-device=SIMULATOR child-directed non-personalized max-rating=G"};
     EXPECT_EQ(ad_lines(), leave);
     EXPECT_TRUE(app->overlay_active());
     host.lines.clear();
     selector().changeInstrument();  // any other step only requests
     EXPECT_EQ(ad_lines(), (std::vector<std::string>{"interstitial create littlekeys-test-interstitial #3",
-                                                    "interstitial load #3 test-device=SIMULATOR"}));
+                                                    "interstitial load #3 test-device=SIMULATOR child-directed non-personalized max-rating=G"}));
 }
 
 // The adapter hands the advertising service its own rectangle as the banner's area; the
@@ -364,16 +365,20 @@ TEST_F(InstrumentTest, WithoutChildrenOrOutOfRangeOnlyTheRequestHappens)
     EXPECT_EQ(ad_lines().size(), 2u);
 }
 
-TEST_F(InstrumentTest, TheAdapterStartsTheServiceAndTheBackKeyQuits)
+TEST_F(InstrumentTest, TheAdapterStartsTheServiceAndTheBackKeyQuitsWhereChosen)
 {
     build(1);
     EXPECT_EQ(ad_lines(), (std::vector<std::string>{"initialize littlekeys-test-app",
                                                     "banner create littlekeys-test-banner full-width bottom",
-                                                    "banner load littlekeys-test-banner test-device=SIMULATOR",
+                                                    "banner load littlekeys-test-banner test-device=SIMULATOR child-directed non-personalized max-rating=G",
                                                     "interstitial create littlekeys-test-interstitial #1",
-                                                    "interstitial load #1 test-device=SIMULATOR"}));
+                                                    "interstitial load #1 test-device=SIMULATOR child-directed non-personalized max-rating=G"}));
     frames(2);
+    // A palm on Back does not leave the app, unless a grown-up chose that it should.
+    app->input().press(Key::back);
+    frames(1);
     EXPECT_FALSE(app->quit_requested());
+    parent_settings(*app).back_quits = true;
     app->input().press(Key::back);
     frames(1);
     EXPECT_TRUE(app->quit_requested());

@@ -2,6 +2,7 @@
 // what SDL's disk audio driver writes: clicks and drags sound their keys in order, a loop
 // that joins the backing track between frames comes in step to the sample, and the back key
 // quits cleanly.
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,10 @@
 #include <sstream>
 #include <thread>
 
+#include "app/playing/keys.h"
+#include "platform/audio/audio_player.h"
+#include "platform/backends/note_inbox.h"
+#include "platform/backends/sdl/sdl_backend.h"
 #include "platform/ui/screen.h"
 #include "support/fixture.h"
 
@@ -52,8 +57,11 @@ public:
             sleep_ms(100);
         const std::string env = "DISPLAY=" + display_ + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir_ +
                                 "/out.raw ASAN_OPTIONS=detect_leaks=0 ";
-        sh(env + "\"" LK_PROGRAM "\" --scene Record_Mode --window " + std::to_string(kWidth) + "x" +
-           std::to_string(kHeight) + " >" + dir_ + "/app.out 2>" + dir_ + "/app.err & echo $! >" + dir_ + "/app.pid");
+        // Settings of its own, never the user's; a grown-up's choice lets the back key quit.
+        sh("echo '{\"back_quits\": true}' >" + dir_ + "/settings.json");
+        sh(env + "\"" LK_PROGRAM "\" --scene Record_Mode --settings " + dir_ + "/settings.json --window " +
+           std::to_string(kWidth) + "x" + std::to_string(kHeight) + " >" + dir_ + "/app.out 2>" + dir_ +
+           "/app.err & echo $! >" + dir_ + "/app.pid");
         const std::string wid = out_of("DISPLAY=" + display_ +
                                        " timeout 20 xdotool search --sync --onlyvisible --name 'Little Keys' | head -1");
         window_ = wid.substr(0, wid.find('\n'));
@@ -178,6 +186,16 @@ TEST(DesktopWindow, ComputerKeysPlayTheirPianoKeys)
     EXPECT_TRUE(run.quit()) << "Escape quits the app";
     EXPECT_EQ(run.errors().find("Sanitizer"), std::string::npos) << run.errors();
 
+    // Without an ALSA sequencer (as on the build machines) the app says so once and plays on.
+    const std::string err = run.errors();
+    size_t no_midi = 0;
+    for (size_t at = err.find("littlekeys: no MIDI: "); at != std::string::npos; at = err.find("littlekeys: no MIDI: ", at + 1))
+        ++no_midi;
+    if (sh("test -e /dev/snd/seq") != 0)
+        EXPECT_EQ(no_midi, 1u) << err;
+    else
+        EXPECT_LE(no_midi, 1u) << err;
+
     const std::vector<float> audio = run.audio();
     ASSERT_GT(audio.size(), 48000u * 2) << "the disk audio driver wrote the mix";
     // A is C3, E is D#3 (the second black key), ; is E4, the last key.
@@ -203,12 +221,69 @@ TEST(DesktopWindow, ALoopTouchedBetweenFramesJoinsTheBackingTrackInStep)
     const Clip backing = decode_ogg(loops + "backing.ogg"), drums = decode_ogg(loops + "drums.ogg"),
                bass = decode_ogg(loops + "bass.ogg");
     const std::vector<float> audio = run.audio();
-    const LoopJoin j = loop_join(audio, {&backing, &drums}, bass);
+    // Once the bass joins, the two pads share the room: each at 1/sqrt(2).
+    const double share = std::sqrt(0.5);
+    const LoopJoin j = loop_join(audio, {&backing, &drums}, bass, 2400, {1, share}, share);
     ASSERT_GE(j.joined, 0) << "both loops were heard: " << audio.size() / 2 << " frames, the first loop from "
                            << j.start << "\n" << run.output();
     EXPECT_EQ(j.offset, 0) << "frames out of step";
     EXPECT_LT(j.error, 1e-8);
     EXPECT_GT(j.runner_up, 100 * j.error + 1e-7) << "error " << j.error << ", next best " << j.runner_up;
+}
+
+// A MIDI library posts note-ons from threads of its own: a post wakes the window's loop and
+// the note taps its key there, as a finger would. The app runs in this process, so the note
+// comes from a thread as RtMidi's would, with no MIDI system needed.
+TEST(DesktopWindow, ANotePostedFromAnotherThreadTapsItsKeyInTheWindow)
+{
+    ASSERT_TRUE(have_tools()) << "needs Xvfb and xdotool (scripts/test installs them)";
+    const std::string dir = ::testing::TempDir() + "/lk_window_notes_" + std::to_string(::getpid());
+    const std::string display = ":" + std::to_string(890 + ::getpid() % 100);
+    sh("mkdir -p " + dir + " && (Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp >" + dir +
+       "/xvfb.log 2>&1 & echo $! >" + dir + "/xvfb.pid)");
+    for (int i = 0; i < 50 && sh("DISPLAY=" + display + " xdotool getmouselocation >/dev/null 2>&1") != 0; ++i)
+        sleep_ms(100);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    uint64_t c4 = 0, d4 = 0;
+    {
+        AppParts parts(LK_SOURCE_DIR, ClipLoading::exact);
+        RecordingHost host;
+        parts.make_app(host, false);
+        SdlBackend sdl;
+        SdlOptions so;
+        so.title = "notes";
+        so.program = "test";
+        so.width = 800;
+        so.height = 450;
+        so.font_path = std::string(LK_SOURCE_DIR) + "/assets/fonts/Andika-Regular.ttf";
+        std::string error;
+        ASSERT_TRUE(sdl.open_window(so, &error)) << error;
+        NoteInbox inbox;
+        sdl.set_notes({keys::kLowestMidi, {keys::kNames.begin(), keys::kNames.end()}}, inbox);
+        parts.start("Record_Mode");
+        std::atomic<int> frames{0};
+        std::thread device([&] {
+            for (int i = 0; i < 500 && frames.load() < 5; ++i)
+                sleep_ms(10);
+            inbox.post({60, 100, std::chrono::steady_clock::now()});
+            inbox.post({62, 0, std::chrono::steady_clock::now()});  // a note-off: nothing
+        });
+        int after = -1;
+        sdl.run(*parts.app, [&](int w, int h, DrawList& list) {
+            parts.draw_frame(w, h, list);
+            ++frames;
+            if (after < 0 && parts.app->scene()->find("C4")->require<AudioPlayer>().starts() > 0)
+                after = frames.load();
+            if ((after >= 0 && frames.load() > after + 2) || frames.load() > 600)
+                parts.app->quit();
+        });
+        device.join();
+        c4 = parts.app->scene()->find("C4")->require<AudioPlayer>().starts();
+        d4 = parts.app->scene()->find("D4")->require<AudioPlayer>().starts();
+    }
+    sh("kill $(cat " + dir + "/xvfb.pid) 2>/dev/null; rm -rf " + dir);
+    EXPECT_EQ(c4, 1u);
+    EXPECT_EQ(d4, 0u);
 }
 
 }  // namespace

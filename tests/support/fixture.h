@@ -206,8 +206,11 @@ inline float loop_sample(const Clip& c, int64_t frame)
     return static_cast<float>(c.samples[static_cast<size_t>(i) * static_cast<size_t>(c.channels)]) / 32768.0f;
 }
 
+// The loops sound at their volumes in the mix: `after` gives those of `together` once the
+// joining loop sounds (pads share their room), `joining_gain` that of the joining loop.
 inline LoopJoin loop_join(const std::vector<float>& stereo, const std::vector<const Clip*>& together,
-                          const Clip& joining, int64_t search = 2400)
+                          const Clip& joining, int64_t search = 2400, const std::vector<double>& after = {},
+                          double joining_gain = 1)
 {
     LoopJoin j;
     const auto frames = static_cast<int64_t>(stereo.size() / 2);
@@ -243,9 +246,15 @@ inline LoopJoin loop_join(const std::vector<float>& stereo, const std::vector<co
     if (to - from < 4096)
         return j;
     j.joined = t;
+    auto base_after = [&](int64_t u) {
+        double v = 0;
+        for (size_t i = 0; i < together.size(); ++i)
+            v += (i < after.size() ? after[i] : 1.0) * loop_sample(*together[i], u - j.start);
+        return v;
+    };
     std::vector<double> residual(static_cast<size_t>(to - from));
     for (int64_t u = from; u < to; ++u)
-        residual[static_cast<size_t>(u - from)] = x(u) - base(u, j.start);
+        residual[static_cast<size_t>(u - from)] = (x(u) - base_after(u)) / joining_gain;
     std::vector<double> err;
     for (int64_t d = -search; d <= search; ++d) {
         double e = 0;

@@ -72,7 +72,7 @@ INSTRUMENT_BUTTON = _top.cell(0.18)
 LISTEN_BUTTON = _top.cell(0.12)
 STOP_BUTTON = _top.cell(0.12, after=0.025)
 VOLUME_SLIDER = _top.cell(0.09, after=0.025, y=0.32, h=0.36)
-RATE_BUTTON = _top.cell(0.11)
+PARENT_BUTTON = _top.cell(0.11)
 
 # Songs: the lesson bar, the decorations, the bells.
 _songs = Row(x=0.01, gap=0.01)
@@ -131,13 +131,72 @@ def button(name, rect, color, text, calls, corner=0.35, guarded=False):
 
 
 def rate_button(rect):
-    """Opens the store page: held for a second and a half, so a child does not leave by chance."""
-    b = button("RateButton", rect, color("purple"), "Rate",
+    """Opens the store page; it sits in the grown-ups' corner, behind the gate."""
+    b = button("RateButton", rect, color("purple"), "Rate Little Keys",
                [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")], guarded=True)
-    b["components"][1]["hold"] = 1.5
-    b["children"] = [label("Rate", rect=(0.1, 0.08, 0.8, 0.55)),
-                     label("hold me", size=0.8, rect=(0.1, 0.62, 0.8, 0.28), name="Hint")]
+    b["children"] = [label("Rate Little Keys", size=0.45)]
     return b
+
+
+def parent_button(rect):
+    """Opens the gate to the grown-ups' corner: a padlock, small and guarded against palms."""
+    return {"name": "ParentButton", "rect": rect, "components": [
+        {"kind": "Image", "color": color("grey"), "corner": 0.35, "sprite": "lock"},
+        {"kind": "Button", "guarded": True, "on_click": [call("Shell", "ParentGate.Open")]}]}
+
+
+def dark_label(text, rect, size=0.6, name="Label"):
+    return label(text, color=color("pad_text"), size=size, rect=rect, name=name)
+
+
+def parent_gate():
+    """A sum with four answers, for a grown-up to pick the right one."""
+    card = [0.25, 0.14, 0.5, 0.72]
+    answers = Row(x=0.06, gap=0.04, y=0.56, h=0.26)
+    children = [
+        {"name": "Card", "rect": card, "components": [{"kind": "Image", "color": color("paper"), "corner": 0.08}],
+         "children": [
+             dark_label("For grown-ups", (0.05, 0.05, 0.9, 0.14), size=0.7, name="Title"),
+             dark_label("", (0.05, 0.22, 0.9, 0.26), size=0.8, name="Question")]
+            + [button(f"Answer{i + 1}", answers.cell(0.19), color("blue"), "", [call("Shell", "ParentGate.Answer", i + 1)],
+                      corner=0.3) for i in range(4)]},
+        {"name": "CloseButton", "rect": [frac(card[0] + card[2] - 0.1), frac(card[1] + 0.02), 0.08, 0.13],
+         "components": [{"kind": "Image", "color": color("red"), "corner": 0.5, "sprite": "close"},
+                        {"kind": "Button", "on_click": [call("Shell", "ParentGate.Close")]}]},
+    ]
+    return {"name": "ParentGate", "active": False, "rect": [0, 0, 1, 1],
+            "comment": "Dims the screen: nothing under it is touched while it is up.",
+            "components": [{"kind": "Image", "color": color("dim")}], "children": children}
+
+
+def parent_corner():
+    """The grown-ups' choices: the loudest the app gets, the key names, the back key, the rating."""
+    card = [0.15, 0.03, 0.7, 0.83]  # clear of the banner below
+    rows = [0.2, 0.38, 0.56, 0.77]
+    names = Row(x=0.42, gap=0.02, y=rows[1], h=0.13)
+    children = [
+        dark_label("For grown-ups", (0.05, 0.03, 0.9, 0.12), size=0.7, name="Title"),
+        dark_label("Loudest volume", (0.04, rows[0], 0.36, 0.13), size=0.5, name="VolumeText"),
+        {"name": "VolumeCap", "rect": [0.44, rows[0] + 0.035, 0.5, 0.06], "components": [
+            {"kind": "Image", "color": color("track"), "corner": 0.5},
+            {"kind": "Slider", "min": 0.1, "max": 1, "value": 1,
+             "on_change": [call("Shell", "ParentCorner.CapChange")]}]},
+        dark_label("Key names", (0.04, rows[1], 0.36, 0.13), size=0.5, name="NamesText"),
+        button("LettersChoice", names.cell(0.16), color("blue"), "C D E", [call("Shell", "ParentCorner.KeyNamesChange", 0)]),
+        button("DoReMiChoice", names.cell(0.2), color("blue"), "Do Re Mi", [call("Shell", "ParentCorner.KeyNamesChange", 1)]),
+        button("NoNamesChoice", names.cell(0.16), color("grey"), "None", [call("Shell", "ParentCorner.KeyNamesChange", 2)]),
+        dark_label("Back key quits", (0.04, rows[2], 0.36, 0.13), size=0.5, name="BackText"),
+        button("BackKeyChoice", [0.42, rows[2], 0.16, 0.13], color("grey"), "No", [call("Shell", "ParentCorner.BackKeyToggle")]),
+        rate_button([0.25, rows[3], 0.5, 0.15]),
+    ]
+    return {"name": "ParentCorner", "active": False, "rect": [0, 0, 1, 1],
+            "components": [{"kind": "Image", "color": color("dim")}],
+            "children": [
+                {"name": "Card", "rect": card, "components": [{"kind": "Image", "color": color("paper"), "corner": 0.06}],
+                 "children": children},
+                {"name": "CloseButton", "rect": [frac(card[0] + card[2] - 0.1), frac(card[1] + 0.02), 0.08, 0.13],
+                 "components": [{"kind": "Image", "color": color("red"), "corner": 0.5, "sprite": "close"},
+                                {"kind": "Button", "on_click": [call("Shell", "ParentGate.Close")]}]}]}
 
 
 def call(target, op, arg=None):
@@ -237,10 +296,6 @@ def lesson_controls(rect):
         button("PlaySongButton", bar.cell(0.13), color("green"), "Play", [call("Lesson", "DropList.Play")]),
         button("NextButton", bar.cell(0.08), color("blue"), ">", [call("Lesson", "DropList.Next")]),
         button("EraserButton", bar.cell(0.1), color("grey"), "Free", [call("Lesson", "DropList.Eraser")]),
-        button("LettersButton", bar.cell(0.095), color("orange"), "C D E",
-               [call("Lesson", "noteeraser.NoteWrite")]),
-        button("DoReMiButton", bar.cell(0.095), color("orange"), "Do Re",
-               [call("Lesson", "noteeraser.NoteEraser")]),
     ]},
         {"name": "Lesson", "rect": [0, 0, 0, 0], "components": [
             dict({"kind": "DropList", "DropdownList": "LessonBar/SongList"}, **fields),
@@ -339,9 +394,9 @@ def scene(name, mode_button, extra, lesson=False):
             button("AutoStopButton", STOP_BUTTON, color("red"), "Stop", []),
             {"name": "VolumeSlider", "rect": VOLUME_SLIDER, "components": [
                 {"kind": "Image", "color": color("track"), "corner": 0.5},
-                {"kind": "Slider", "min": 0, "max": 1, "value": 0.8,
+                {"kind": "Slider", "min": 0.2, "max": 1, "value": 0.8,
                  "on_change": [call("Keyboard", "Sliders.VolumeChange")]}]},
-            rate_button(RATE_BUTTON),
+            parent_button(PARENT_BUTTON),
         ]},
     ] + extra + [
         chains(),
@@ -372,6 +427,8 @@ def scene(name, mode_button, extra, lesson=False):
               "children": [label("Free play", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="RealPianoText",
                                  enabled=False)]},
          ]},
+        parent_gate(),
+        parent_corner(),
         {"name": "Fader", "rect": [0, 0, 1, 1],
          "comment": "Black cover: fades in when the scene opens (or when a change it faded out for is refused), out on a fading mode change.",
          "components": [
@@ -390,7 +447,16 @@ def scene(name, mode_button, extra, lesson=False):
               "puzzle": "ModePanel/PuzzleButton", "realpiano": "ModePanel/RealPianoButton",
               "puzzle_text": "ModePanel/PuzzleButton/PuzzleText",
               "realpiano_text": "ModePanel/RealPianoButton/RealPianoText"},
-             {"kind": "UIEvents"}]},
+             {"kind": "UIEvents"},
+             {"kind": "ParentGate", "gate": "ParentGate", "corner": "ParentCorner",
+              "question": "ParentGate/Card/Question",
+              **{f"answer{i + 1}": f"ParentGate/Card/Answer{i + 1}/Label" for i in range(4)},
+              "menu": "Shell"},
+             dict({"kind": "ParentCorner", "volume_cap": "ParentCorner/Card/VolumeCap",
+                   "letters": "ParentCorner/Card/LettersChoice", "doremi": "ParentCorner/Card/DoReMiChoice",
+                   "no_names": "ParentCorner/Card/NoNamesChoice", "back_key": "ParentCorner/Card/BackKeyChoice",
+                   "back_key_text": "ParentCorner/Card/BackKeyChoice/Label"},
+                  **({"key_names_of": "Lesson"} if lesson else {}))]},
     ]
     return {"scene": name, "objects": objs}
 

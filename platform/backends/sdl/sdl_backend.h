@@ -5,15 +5,17 @@
 // - window and input (sdl_window.cpp): a resizable or full-screen window; every finger of a
 //   touch screen, the mouse as one more finger (a drag is a slide), Escape and a device's
 //   back key as the back key, and the computer keys of the app's key map, each tapping its
-//   object; all dispatched the moment they arrive, stamped with that moment;
+//   object; all dispatched the moment they arrive, stamped with that moment; MIDI note-ons
+//   that another thread posts to a NoteInbox, each tapping its key, handled as soon as the
+//   post wakes the loop and stamped with their arrival;
 // - the painter (sdl_painter.cpp): the frame's draw list with the SDL renderer, text with
 //   SDL_ttf, the named pictures as triangle fans;
 // - the audio device (sdl_audio.cpp): the mixer in SDL's audio callback, 128 frames a
 //   callback, reopened at 256 and then 512 after underruns; the count is printed at quit;
 // - the host (sdl_host.cpp): tagged lines on standard output, web addresses through
-//   SDL_OpenURL.
+//   SDL_OpenURL, settings in a file of the user's configuration folder.
 // Not implemented: picture files (only named pictures), text entry, game controllers, the
-// clipboard, stored settings, more than one window. Nothing in the app asks for them.
+// clipboard, more than one window. Nothing in the app asks for them.
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,8 +24,11 @@
 
 #include "platform/audio/audio_engine.h"
 #include "platform/backends/key_map.h"
+#include "platform/backends/note_inbox.h"
+#include "platform/backends/note_keys.h"
 #include "platform/backends/sdl/sdl_audio.h"
 #include "platform/core/app.h"
+#include "platform/services/settings_file.h"
 #include "platform/ui/screen.h"
 
 namespace lk {
@@ -47,16 +52,23 @@ using FrameSource = std::function<void(int width, int height, DrawList& list)>;
 // system's browser.
 class SdlHost final : public Host {
 public:
-    explicit SdlHost(std::string program) : program_(std::move(program)) {}
+    // Settings are kept in the file at `settings_path` (none when it is empty).
+    explicit SdlHost(std::string program, std::string settings_path = "")
+        : program_(std::move(program)), settings_(std::move(settings_path))
+    {
+    }
     void log(std::string_view line) override;
     void scene_loaded(std::string_view name) override;
     void open_url(std::string_view address) override;
     void quit() override;
     void ad(std::string_view line) override;
     void diagnostic(std::string_view line) override;
+    std::string read_settings() override;
+    bool write_settings(std::string_view text, std::string* error) override;
 
 private:
     std::string program_;
+    SettingsFile settings_;
 };
 
 // Hands an http or https address to the system's browser; anything else is refused, as it
@@ -83,6 +95,10 @@ public:
     void close_audio() { audio_.close(); }
     // The computer keys that tap objects; their objects are found once in each scene.
     void set_key_map(const KeyMap& keys);
+    // MIDI notes: the loop drains the inbox as soon as a post wakes it, each note-on tapping
+    // its key of the map. After open_window and before anything posts; the inbox must outlive
+    // run, and whatever posts must stop before this backend goes (a post wakes SDL's queue).
+    void set_notes(const NoteMap& notes, NoteInbox& inbox);
     // Runs until the app quits or the window is closed, painting what `frame` gives; then
     // prints the device's buffer and underruns on standard error.
     void run(App& app, const FrameSource& frame);

@@ -36,4 +36,15 @@ void SdlHost::quit() { std::cout << "quit" << std::endl; }
 void SdlHost::ad(std::string_view l) { std::cout << "ad " << l << std::endl; }
 void SdlHost::diagnostic(std::string_view l) { std::cerr << program_ << ": " << l << std::endl; }
 
+std::string SdlHost::read_settings()
+{
+    std::string error;
+    std::string text = settings_.read(&error);
+    if (!error.empty())
+        diagnostic("settings not read, defaults used: " + error);
+    return text;
+}
+
+bool SdlHost::write_settings(std::string_view text, std::string* error) { return settings_.write(text, error); }
+
 }  // namespace lk

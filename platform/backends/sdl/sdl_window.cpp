@@ -27,6 +27,9 @@ struct SdlBackend::Window {
     std::unique_ptr<SdlPainter> painter;
     std::vector<SDL_Scancode> key_codes;  // of each bound key, in the order of key_targets
     KeyTargets key_targets;
+    NoteKeys note_keys;
+    NoteInbox* notes = nullptr;
+    Uint32 note_event = 0;  // the event a post pushes to wake the loop; 0 without notes
     std::string program;
 
     ~Window()
@@ -63,6 +66,7 @@ public:
                 continue;
             }
             next_frame = std::max(next_frame + period, now);
+            drain_notes();  // any a lost wake-up left behind
             audio_.service(app_, w_.program);
             app_.frame(now);
             frame_(out_w_, out_h_, list_);
@@ -90,6 +94,10 @@ private:
 
     void handle(const SDL_Event& e)
     {
+        if (w_.note_event != 0 && e.type == w_.note_event) {
+            drain_notes();
+            return;
+        }
         // What an event does is stamped with the moment it arrived, not with the last frame's start.
         app_.set_event_time(elapsed());
         switch (e.type) {
@@ -180,6 +188,18 @@ private:
         }
     }
 
+    // Each note as it came: stamped with its arrival, a tap on its key.
+    void drain_notes()
+    {
+        if (!w_.notes)
+            return;
+        w_.notes->drain([this](const NoteEvent& n) {
+            app_.set_event_time(std::chrono::duration<double>(n.at - start_).count());
+            w_.note_keys.play(app_, router_, n.note, n.velocity, static_cast<float>(out_w_),
+                              static_cast<float>(out_h_));
+        });
+    }
+
     void update_size()
     {
         SDL_GetWindowSize(w_.window, &win_w_, &win_h_);
@@ -249,6 +269,30 @@ void SdlBackend::set_key_map(const KeyMap& keys)
         window_->key_codes.push_back(code);
         window_->key_targets.add(k.object);
     }
+}
+
+void SdlBackend::set_notes(const NoteMap& notes, NoteInbox& inbox)
+{
+    Window& w = *window_;
+    w.note_keys.set(notes);
+    if (w.note_event == 0) {
+        const Uint32 type = SDL_RegisterEvents(1);
+        if (type == static_cast<Uint32>(-1)) {
+            // No event of our own: notes are still played, at the next frame.
+            std::fprintf(stderr, "%s: MIDI notes wait for the next frame: %s\n", w.program.c_str(), SDL_GetError());
+        } else {
+            w.note_event = type;
+        }
+    }
+    const Uint32 type = w.note_event;
+    inbox.set_wake([type] {
+        if (type == 0)
+            return;
+        SDL_Event e{};
+        e.type = type;
+        SDL_PushEvent(&e);
+    });
+    w.notes = &inbox;
 }
 
 void SdlBackend::run(App& app, const FrameSource& frame)

@@ -13,12 +13,12 @@
 // - the audio (web_audio.cpp): the mixer's commands handed to an AudioWorklet running the
 //   same mixer, its reports stored back;
 // - the host (web_host.cpp): what the app does on the browser's console and in the page's
-//   log, web addresses opened by the browser in a new tab;
+//   log, web addresses opened by the browser in a new tab, settings in local storage;
 // - a bridge for tests and tools (a global object of the page): the driver's commands, the
 //   rectangle of any object, the start-up timings.
 // Not implemented: quitting where the browser refuses to close the page (only a tab opened at
-// the page may be closed by it; elsewhere the app keeps running), picture files, text entry,
-// stored settings. Nothing in the app asks for the last three.
+// the page may be closed by it; elsewhere the app keeps running), picture files, text entry.
+// Nothing in the app asks for the last two.
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/backends/key_map.h"
+#include "platform/backends/note_keys.h"
 #include "platform/core/app.h"
 #include "platform/ui/draw_list.h"
 
@@ -50,6 +51,9 @@ public:
     void quit() override;
     void ad(std::string_view line) override;
     void diagnostic(std::string_view line) override;
+    // In the page's local storage, under a key of the program's name.
+    std::string read_settings() override;
+    bool write_settings(std::string_view text, std::string* error) override;
 
     // The lines written since the last call, one a line.
     std::string take_lines();
@@ -68,6 +72,7 @@ struct WebRun {
     std::function<bool(double budget_ms)> idle;  // decodes clips; false when none is left
     std::function<double()> clips_ready;          // ms from the start mark to all clips ready, or -1
     KeyMap keys;
+    NoteMap notes;  // the keys MIDI notes tap (lk_web_note, from web/midi.js)
 };
 
 // Hands the app to the page: from now on the page's calls run it. Call once, from main; what

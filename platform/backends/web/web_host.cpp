@@ -2,6 +2,7 @@
 // opened by the browser.
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/backends/web/web_backend.h"
@@ -51,6 +52,52 @@ void WebHost::diagnostic(std::string_view l)
 {
     const std::string text = program_ + ": " + std::string(l);
     EM_ASM({ console.warn(UTF8ToString($0)); }, text.c_str());
+}
+
+// Local storage may be missing or refuse (a private window, storage turned off): then the
+// settings live as long as the page.
+EM_JS(char*, lk_settings_read, (const char* key), {
+    try {
+        var v = window.localStorage.getItem(UTF8ToString(key));
+        if (v === null)
+            return 0;
+        var n = lengthBytesUTF8(v) + 1;
+        var at = _malloc(n);
+        stringToUTF8(v, at, n);
+        return at;
+    } catch (e) {
+        return 0;
+    }
+});
+
+EM_JS(int, lk_settings_write, (const char* key, const char* text), {
+    try {
+        window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
+std::string WebHost::read_settings()
+{
+    const std::string key = program_ + ".settings";
+    char* text = lk_settings_read(key.c_str());
+    if (!text)
+        return "";
+    std::string out(text);
+    std::free(text);
+    return out;
+}
+
+bool WebHost::write_settings(std::string_view text, std::string* error)
+{
+    const std::string key = program_ + ".settings", value(text);
+    if (lk_settings_write(key.c_str(), value.c_str()))
+        return true;
+    if (error)
+        *error = "the browser keeps no local storage for this page";
+    return false;
 }
 
 std::string WebHost::take_lines()

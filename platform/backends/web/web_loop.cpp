@@ -98,6 +98,7 @@ void run_in_page(WebRun run, WebHost& host)
     }
     g_page->driver = std::make_unique<Driver>(*g_page->run.registry, g_page->driver_out, g_page->driver_diag);
     g_page->driver->attach(*g_page->run.app, g_page->frames);
+    g_page->driver->set_notes(g_page->run.notes);
 }
 
 }  // namespace lk
@@ -198,6 +199,24 @@ EMSCRIPTEN_KEEPALIVE void lk_web_key(int down, int back, int character, double t
                 p.router->up(finger, at.x, at.y);  // a tap: its button clicks too
             }
         }
+    });
+    lk::after_input();
+}
+
+// A MIDI note-on from the page's Web MIDI (web/midi.js): a finger taps the note's key, as a
+// device's note does on the desktop; velocity 0 is a note-off and does nothing. Time on the
+// page's clock (the MIDI event's timeStamp).
+EMSCRIPTEN_KEEPALIVE void lk_web_note(int note, int velocity, double time_ms)
+{
+    if (!g_page)
+        return;
+    lk::Page& p = *g_page;
+    static lk::NoteKeys notes;  // lives as long as the page, as the page's other state does
+    lk::guarded("note", [&] {
+        if (notes.empty())
+            notes.set(p.run.notes);
+        p.run.app->set_event_time(lk::app_time(time_ms));
+        notes.play(*p.run.app, *p.router, note, velocity, static_cast<float>(p.width), static_cast<float>(p.height));
     });
     lk::after_input();
 }

@@ -84,19 +84,6 @@ void apply_gain(Signal& x, double gain)
 
 namespace {
 
-struct Biquad {
-    double b0, b1, b2, a1, a2;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    double step(double in)
-    {
-        const double out = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = in;
-        y2 = y1;
-        y1 = out;
-        return out;
-    }
-};
 
 }  // namespace
 
@@ -104,14 +91,13 @@ double loudness(const Signal& x, size_t begin, size_t len)
 {
     // The two K-weighting stages published for 48 kHz: a head-like high shelf, then a
     // high-pass that ignores rumble.
-    Biquad shelf{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585};
-    Biquad highpass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
+    KWeighting k;
     const size_t end = std::min(x.size(), begin + len);
     if (end <= begin)
         return -200.0;
     double sum = 0.0;
     for (size_t i = begin; i < end; ++i) {
-        const double y = highpass.step(shelf.step(x[i]));
+        const double y = k.step(x[i]);
         sum += y * y;
     }
     const double ms = sum / static_cast<double>(end - begin);
@@ -219,8 +205,6 @@ double estimate_f0(const float* x, size_t n, double fmin, double fmax)
     return kRate / t;
 }
 
-namespace {
-
 void fft(std::vector<std::complex<double>>& a)
 {
     const size_t n = a.size();
@@ -247,8 +231,6 @@ void fft(std::vector<std::complex<double>>& a)
         }
     }
 }
-
-}  // namespace
 
 std::vector<Peak> spectral_peaks(const float* x, size_t n, double fmin, double fmax, double rel_db)
 {

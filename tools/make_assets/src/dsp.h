@@ -1,5 +1,6 @@
 #pragma once
 // Mono float signal helpers shared by every asset: trimming, fades, loudness, pitch, loops.
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -51,6 +52,9 @@ Signal from_pcm16(const int16_t* s, size_t n);
 // start, which is what a looping player would have heard from the previous cycle.
 void mix_wrapped(Signal& loop, const Signal& src, size_t offset, float gain = 1.0f);
 
+// In-place radix-2 transform; the size must be a power of two.
+void fft(std::vector<std::complex<double>>& a);
+
 // YIN fundamental estimate over x[0, n); 0 when no period in [fmin, fmax] stands out.
 double estimate_f0(const float* x, size_t n, double fmin, double fmax);
 
@@ -83,5 +87,26 @@ double spectral_flux(const float* before, const float* after, size_t n, double f
 
 // Cents between two frequencies (positive when f is sharp of ref).
 double cents(double f, double ref);
+
+// The loudness meter's weighting (ITU-R BS.1770's two stages as published for 48 kHz: a
+// head-like high shelf, then a high-pass that ignores rumble), one sample at a time.
+struct KWeighting {
+    struct Biquad {
+        double b0, b1, b2, a1, a2;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        double step(double in)
+        {
+            const double out = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = out;
+            return out;
+        }
+    };
+    Biquad shelf{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585};
+    Biquad highpass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
+    double step(double in) { return highpass.step(shelf.step(in)); }
+};
 
 }  // namespace assets

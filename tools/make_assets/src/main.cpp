@@ -18,8 +18,10 @@
 #include "credits.h"
 #include "dsp.h"
 #include "fluid.h"
+#include "levels.h"
 #include "loops.h"
 #include "phrases.h"
+#include "targets.h"
 #include "voices.h"
 
 namespace fs = std::filesystem;
@@ -28,14 +30,20 @@ using namespace assets;
 namespace {
 
 // Level targets. Notes match on the loudness of their first 300 ms, the stretch a child hears
-// as the key's "hit" (meows on their loud middle instead).
+// as the key's "hit"; a meow, which swells, on its first 400 ms to where those notes land
+// (targets.h, with the loops' balance against the keys).
 constexpr double kNoteLoudness = -18.5;
 constexpr double kFxLoudness = -18.0;
-constexpr double kLoopLoudness = -24.0;
-constexpr double kBackingLoudness = -27.0;
 constexpr double kNoteCeilingDb = -6.0;  // a few keys at once stay near full scale
 constexpr double kCeilingDb = -3.0;
 constexpr double kLoopsTogetherDb = -1.0;  // all loops at once stay under this
+constexpr double kCodecRoomDb = 0.3;  // encoding moves a loop's loudness by a tenth or two
+
+// Each cat clip keeps the exact length it has always had, which the keys' fill and the memory
+// budget count on.
+constexpr std::array<size_t, lk::keys::kCount> kCatLengths{38065, 38085, 38101, 38117, 38123, 38086,
+                                                           38102, 38114, 38128, 38137, 38017, 38041,
+                                                           38062, 38084, 38100, 38113, 38129};
 constexpr size_t kPreroll = ms_to_samples(0.5);
 constexpr size_t kMaxOnset = ms_to_samples(1.0);
 constexpr double kPitchToleranceCents = 30.0;
@@ -111,12 +119,12 @@ void write_bytes(const fs::path& path, const void* data, size_t size)
 }
 
 // Short one-shot sounds: start on the onset, end on exact silence, match the loudness of 300 ms
-// from `measure_from` (the attack for struck notes). Returns the gain used.
-double finish_one_shot(Signal& x, size_t length, size_t fade, double target, double ceiling, size_t measure_from = 0)
+// from the attack. Returns the gain used.
+double finish_one_shot(Signal& x, size_t length, size_t fade, double target, double ceiling)
 {
     x = trim_to_onset(x, kPreroll);
     fit_length(x, length ? length : x.size(), fade);
-    return normalise(x, measure_from, ms_to_samples(300), target, ceiling);
+    return normalise(x, 0, ms_to_samples(300), target, ceiling);
 }
 
 FluidNote key_note(const Instrument& ins, int key)
@@ -213,7 +221,7 @@ Checked check(const Asset& a, const fs::path& file, size_t clamped, size_t expec
         if (a.expect_hz > 0.0) {
             double f0 = 0.0;
             if (a.kind == Kind::meow) {
-                f0 = main_pitch(x, 60.0, 800.0);
+                f0 = main_pitch(x, 60.0, 1600.0);
             } else {
                 const size_t from = onset + ms_to_samples(60);
                 if (from < x.size())
@@ -343,17 +351,19 @@ int run(const Options& opt)
                  " s, clip " + fmt("%.1f", ins.length_ms / 1000.0) + " s"});
     }
 
-    for (const Key& k : kKeys) {
-        Asset a{std::string("instruments/cat/") + k.name + ".ogg", Kind::meow,
-                meow(midi_hz(k.midi), serial_for(k.name)), midi_hz(k.midi)};
-        // A meow's loud stretch is its middle "a", not its quiet "m".
-        finish_one_shot(a.pcm, 0, ms_to_samples(20), kNoteLoudness, kNoteCeilingDb, ms_to_samples(200));
+    for (size_t i = 0; i < kKeys.size(); ++i) {
+        const Key& k = kKeys[i];
+        const double hz = midi_hz(k.midi + kCatTranspose);
+        Asset a{std::string("instruments/cat/") + k.name + ".ogg", Kind::meow, meow(hz, serial_for(k.name)), hz};
+        a.pcm = trim_to_onset(a.pcm, kPreroll);
+        fit_length(a.pcm, kCatLengths[i], ms_to_samples(20));
+        normalise(a.pcm, 0, kMomentaryWindow, kMeowAttackLoudness, kNoteCeilingDb);
         out.push_back(std::move(a));
     }
     credits.cat.push_back({"instruments/cat/",
-                           "synthesised by make_assets: a band-limited voice source gliding up, settling on the key's "
-                           "pitch and sagging, through moving vowel formants (m-i-a-o-w), with a little breath noise; "
-                           "0.8 s"});
+                           "synthesised by make_assets: a voice an octave above the key (C3 key meows at C4), scooping "
+                           "up, settling on the note and sagging, through the formants of a cat's short vocal tract "
+                           "gliding m-i-a-o-w, with breath noise; 0.8 s"});
 
     {
         std::vector<Loop> loops = make_loops(fluid);
@@ -362,15 +372,53 @@ int run(const Options& opt)
                               "exactly " + std::to_string(kLoopLength) + " samples (" +
                               fmt("%.1f", static_cast<double>(kLoopLength) / kRate) +
                               " s at 48 kHz) long. Whatever rings past the loop end is folded back onto its start, "
-                              "so each repeats without a gap or click. The backing is the quiet bed; the six pads "
-                              "are levelled so all seven together stay below clipping.";
-        Signal together(kLoopLength, 0.0f);
-        for (Loop& l : loops) {
-            normalise(l.pcm, 0, l.pcm.size(), l.backing ? kBackingLoudness : kLoopLoudness, kCeilingDb);
-            for (size_t i = 0; i < kLoopLength; ++i)
-                together[i] += l.pcm[i];
+                              "so each repeats without a gap or click. The six pads are levelled alike, the backing " +
+                              fmt("%.0f", kBackingUnderPadsDb) + " dB under them as their bed, and the set as loud "
+                              "as it may be while every key still stands " + fmt("%.0f", kKeyOverLoopsDb) +
+                              " dB above the loudest pads that can sound together (pads of one group silence each "
+                              "other).";
+        for (Loop& l : loops)
+            apply_gain(l.pcm, from_db((l.backing ? -kBackingUnderPadsDb : 0.0) - integrated_loudness(l.pcm)));
+
+        double quietest = 1e9;
+        std::string quietest_key;
+        for (const Asset& a : out)
+            if ((a.kind == Kind::note || a.kind == Kind::meow) && attack_loudness(a.pcm, kKeyVolume) < quietest) {
+                quietest = attack_loudness(a.pcm, kKeyVolume);
+                quietest_key = a.path;
+            }
+        std::vector<int> groups;
+        for (const Loop& l : loops)
+            groups.push_back(l.group);
+        double loudest = -200.0;
+        std::string loudest_set;
+        for (const auto& set : loops_together(groups)) {
+            std::vector<const Signal*> pads;
+            const Signal* backing = nullptr;
+            std::string names;
+            for (size_t i : set) {
+                (loops[i].backing ? backing : pads.emplace_back()) = &loops[i].pcm;
+                names += (names.empty() ? "" : "+") + loops[i].name;
+            }
+            if (const double m = loudest_mixed(pads, backing); m > loudest) {
+                loudest = m;
+                loudest_set = names;
+            }
         }
-        // Every pad on at once over the backing must not clip either.
+        // Under a key's attack the groove steps back by kLoopsDuck: the margin is kept there.
+        const double shift = quietest - kKeyOverLoopsDb - to_db(kLoopsDuck) - kCodecRoomDb - loudest;
+        Signal together(kLoopLength, 0.0f);
+        size_t pads = 0;
+        for (const Loop& l : loops)
+            pads += l.backing ? 0 : 1;
+        for (Loop& l : loops) {
+            apply_gain(l.pcm, from_db(shift));
+            const float share = l.backing || pads < 2 ? 1.0f : 1.0f / std::sqrt(static_cast<float>(pads));
+            for (size_t i = 0; i < kLoopLength; ++i)
+                together[i] += l.pcm[i] * share;
+        }
+        // Every pad on at once over the backing as the app mixes them (which the groups never
+        // allow) must not clip either.
         const double room = from_db(kLoopsTogetherDb) / std::max(1e-9f, peak(together));
         for (Loop& l : loops) {
             if (room < 1.0)
@@ -378,12 +426,13 @@ int run(const Options& opt)
             credits.loops.push_back({"loops/" + l.name + ".ogg", l.about});
             out.push_back({"loops/" + l.name + ".ogg", Kind::loop, std::move(l.pcm), 0.0});
         }
-        Signal all = together;
-        apply_gain(all, std::min(1.0, room));
-        std::printf("loops: %d BPM, %zu bars of 4/4, %zu samples each; all together: peak %.1f dBFS, loudness %.1f "
-                    "(each lowered %.1f dB to fit)\n",
-                    kTempo, kBars, kLoopLength, to_db(peak(all)), loudness(all, 0, all.size()),
-                    -to_db(std::min(1.0, room)));
+        std::printf("loops: %d BPM, %zu bars of 4/4, %zu samples each; pads at %.1f LUFS, backing %.1f; loudest "
+                    "together %s, %.1f LUFS over 400 ms, %.1f under the quietest key's attack as the app mixes them (%s, %.1f "
+                    "at volume %.1f)\n",
+                    kTempo, kBars, kLoopLength, shift, shift - kBackingUnderPadsDb, loudest_set.c_str(),
+                    loudest + shift + to_db(std::min(1.0, room)),
+                    quietest - loudest - shift - to_db(kLoopsDuck) - to_db(std::min(1.0, room)),
+                    quietest_key.c_str(), quietest, kKeyVolume);
     }
 
     {

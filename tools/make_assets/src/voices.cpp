@@ -68,46 +68,69 @@ struct Bandpass {
     }
 };
 
-// Mouth shapes along the meow, as formants of an adult voice (scaled up below).
-struct Shape {
+// Mouth shapes along the meow, as the resonances of a cat's short vocal tract: about half an
+// adult's length, so every formant sits near twice as high, which is most of what makes a
+// meow sound like a cat and not like a person imitating one.
+struct Mouth {
     double at;  // fraction of the meow
     std::array<double, 4> freq;
     std::array<double, 4> width;
-    double nasal;  // 1 = lips closed ("m"), the sound leaves through the nose
-    double open;   // how much sound gets out
+    std::array<double, 4> gain;
+    double nasal;   // 1 = lips closed ("m"): the sound leaves through the nose, lows only
+    double breath;  // share of breath noise
 };
 
-const std::array<Shape, 8> kShapes{{
-    {0.00, {300, 1300, 2600, 3800}, {90, 500, 600, 700}, 1.0, 0.30},   // m
-    {0.07, {300, 1300, 2600, 3800}, {90, 500, 600, 700}, 1.0, 0.35},   // m
-    {0.18, {380, 2500, 3300, 4300}, {70, 120, 200, 300}, 0.0, 0.80},   // i
-    {0.38, {950, 1550, 3000, 4100}, {100, 120, 200, 300}, 0.0, 1.00},  // a
-    {0.55, {950, 1550, 3000, 4100}, {100, 120, 200, 300}, 0.0, 1.00},  // a
-    {0.72, {600, 1000, 2800, 3900}, {90, 100, 200, 300}, 0.0, 0.90},   // o
-    {0.88, {380, 800, 2600, 3700}, {80, 100, 220, 300}, 0.3, 0.60},    // w
-    {1.00, {380, 800, 2600, 3700}, {80, 100, 220, 300}, 0.5, 0.50},    // w
+// m - i - a - o - w: the first formant climbs as the jaw drops and falls as the lips round,
+// the glide a listener hears as "miaow".
+const std::array<Mouth, 7> kMouths{{
+    {0.00, {520, 1700, 3600, 5600}, {220, 400, 600, 800}, {1.0, 0.25, 0.10, 0.05}, 1.0, 0.04},   // m
+    {0.06, {560, 1800, 3700, 5600}, {220, 400, 600, 800}, {1.0, 0.30, 0.12, 0.06}, 0.8, 0.04},   // m
+    {0.20, {800, 2500, 4200, 6000}, {260, 400, 600, 800}, {1.0, 0.70, 0.45, 0.25}, 0.0, 0.05},   // i
+    {0.40, {1400, 2300, 4000, 5800}, {320, 400, 600, 800}, {1.0, 0.85, 0.50, 0.30}, 0.0, 0.05},  // a
+    {0.56, {1350, 2200, 3900, 5700}, {320, 400, 600, 800}, {1.0, 0.80, 0.45, 0.28}, 0.0, 0.06},  // a
+    {0.78, {850, 1450, 3600, 5400}, {260, 340, 600, 800}, {1.0, 0.50, 0.25, 0.14}, 0.0, 0.08},   // o
+    {1.00, {620, 1100, 3400, 5200}, {220, 300, 600, 800}, {1.0, 0.35, 0.14, 0.08}, 0.3, 0.12},   // w
 }};
 
-// Shorter than an adult's vocal tract: every formant up by this much sounds smaller and cuter.
-constexpr double kSmallTract = 1.15;
-
-Shape shape_at(double t)
+Mouth mouth_at(double t)
 {
     size_t i = 1;
-    while (i + 1 < kShapes.size() && t > kShapes[i].at)
+    while (i + 1 < kMouths.size() && t > kMouths[i].at)
         ++i;
-    const Shape& a = kShapes[i - 1];
-    const Shape& b = kShapes[i];
+    const Mouth& a = kMouths[i - 1];
+    const Mouth& b = kMouths[i];
     const double w = smooth(std::clamp((t - a.at) / (b.at - a.at), 0.0, 1.0));
-    Shape s{};
-    s.at = t;
+    Mouth m{};
+    m.at = t;
     for (size_t k = 0; k < 4; ++k) {
-        s.freq[k] = kSmallTract * std::exp(std::log(a.freq[k]) + (std::log(b.freq[k]) - std::log(a.freq[k])) * w);
-        s.width[k] = a.width[k] + (b.width[k] - a.width[k]) * w;
+        m.freq[k] = std::exp(std::log(a.freq[k]) + (std::log(b.freq[k]) - std::log(a.freq[k])) * w);
+        m.width[k] = a.width[k] + (b.width[k] - a.width[k]) * w;
+        m.gain[k] = a.gain[k] + (b.gain[k] - a.gain[k]) * w;
     }
-    s.nasal = a.nasal + (b.nasal - a.nasal) * w;
-    s.open = a.open + (b.open - a.open) * w;
-    return s;
+    m.nasal = a.nasal + (b.nasal - a.nasal) * w;
+    m.breath = a.breath + (b.breath - a.breath) * w;
+    return m;
+}
+
+// Height of the spectral envelope at f: the formants side by side (so a high one is as strong
+// as its own gain says, not dimmed by the ones below it), the nose's low-pass while the lips
+// are shut, and a gentle fade from 8 to 11 kHz rather than a wall.
+double envelope(double f, const Mouth& m)
+{
+    // The voice's own low hump keeps the fundamental strong, so the note is heard as the key's.
+    double e = 0.2 / (1.0 + (f / 450.0) * (f / 450.0));
+    for (size_t j = 0; j < 4; ++j) {
+        const double d = (f - m.freq[j]) / (0.5 * m.width[j]);
+        e += m.gain[j] / (1.0 + d * d);
+    }
+    const double nose = 1.0 / (1.0 + (f / 700.0) * (f / 700.0));
+    e *= (1.0 - m.nasal) + m.nasal * nose;
+    constexpr double kFadeFrom = 8000.0, kTop = 11000.0;
+    if (f >= kTop)
+        return 0.0;
+    if (f > kFadeFrom)
+        e *= 0.5 + 0.5 * std::cos(std::numbers::pi * (f - kFadeFrom) / (kTop - kFadeFrom));
+    return e;
 }
 
 // Magnitude of one vocal-tract resonance at f (1 at DC, F/B at its centre).
@@ -125,57 +148,56 @@ Signal meow(double hz, uint32_t seed)
 {
     const double seconds = 0.8;
     const size_t n = static_cast<size_t>(seconds * kRate);
-    // Up a little, settle on the note, then sag at the end: the settled stretch is also the
-    // loudest, so it is the pitch one hears.
-    const Keys pitch{{0.0, -2.5}, {0.16, 0.9}, {0.30, 0.0}, {0.66, 0.0}, {1.0, -4.0}};
-    const Keys level{{0.0, 0.0}, {0.03, 0.35}, {0.09, 0.40}, {0.26, 1.0}, {0.58, 0.95}, {0.85, 0.45}, {1.0, 0.0}};
-    const Keys wobble{{0.0, 0.0}, {0.22, 0.0}, {0.45, 0.15}, {0.80, 0.10}, {1.0, 0.0}};
+    // Scoop up from below, settle on the note, then sag as it closes: the settled stretch is
+    // also the loudest, so it is the pitch one hears.
+    const Keys pitch{{0.0, -3.0}, {0.18, 0.6}, {0.30, 0.0}, {0.70, 0.0}, {1.0, -5.0}};
+    // A soft start: the hummed "m" at once, swelling to full voice as the mouth opens.
+    const Keys level{{0.0, 0.0}, {0.02, 0.25}, {0.08, 0.35}, {0.30, 1.0}, {0.58, 0.95}, {0.86, 0.45}, {1.0, 0.0}};
+    const Keys wobble{{0.0, 0.0}, {0.24, 0.0}, {0.45, 0.12}, {0.80, 0.10}, {1.0, 0.0}};
 
+    // A living voice never holds quite still: a slow drift of a few cents, the same for a seed.
+    Rng drift_rng{(seed ? seed : 1u) ^ 0x9e3779b9u};
+    double drift = 0.0, drift_target = 0.0;
     auto f0_at = [&](double frac, double sec) {
-        const double st = curve(pitch, frac) + curve(wobble, frac) * std::sin(kTau * 5.5 * sec);
+        const double st = curve(pitch, frac) + curve(wobble, frac) * std::sin(kTau * 5.5 * sec) + drift;
         return hz * std::pow(2.0, st / 12.0);
     };
 
-    constexpr double kTop = 9000.0;     // nothing above: keeps it soft
-    constexpr double kTaperFrom = 6000.0;
+    constexpr double kTop = 11000.0;
     const size_t harmonics = static_cast<size_t>(kTop / (hz * 0.7)) + 1;
     constexpr size_t kBlock = 32;
 
     std::vector<double> prev(harmonics + 1, 0.0), next(harmonics + 1, 0.0);
     auto amplitudes = [&](double frac, double sec, std::vector<double>& a) {
-        const Shape s = shape_at(frac);
+        const Mouth m = mouth_at(frac);
         const double f0 = f0_at(frac, sec);
         double power = 0.0;
         for (size_t k = 1; k <= harmonics; ++k) {
-            const double f = static_cast<double>(k) * f0;
-            double m = 0.0;
-            if (f < kTop) {
-                m = 1.0 / static_cast<double>(k);  // soft glottal source
-                for (size_t j = 0; j < 4; ++j)
-                    m *= resonance(f, s.freq[j], s.width[j]);
-                const double nose = 1.0 / (1.0 + (f / 450.0) * (f / 450.0));
-                m *= (1.0 - s.nasal) + s.nasal * nose;
-                if (f > kTaperFrom)
-                    m *= 0.5 + 0.5 * std::cos(std::numbers::pi * (f - kTaperFrom) / (kTop - kTaperFrom));
-            }
-            a[k] = m;
-            power += m * m;
+            // A source falling about 4 dB an octave (voice and lips together) under the mouth's shape.
+            const double v = envelope(static_cast<double>(k) * f0, m) / std::pow(static_cast<double>(k), 0.7);
+            a[k] = v;
+            power += v * v;
         }
         // The mouth shape sets the colour; loudness comes from the level curve alone.
-        const double scale = power > 0.0 ? curve(level, frac) * s.open / std::sqrt(power) : 0.0;
+        const double scale = power > 0.0 ? curve(level, frac) / std::sqrt(power) : 0.0;
         for (double& v : a)
             v *= scale;
     };
 
     Signal out(n, 0.0f);
     Rng rng{seed ? seed : 1u};
-    Bandpass breath(3800.0, 1.2);
+    // Breath through the upper formants: the airy edge a real meow has and a pure tone lacks.
+    Bandpass hiss_low(3800.0, 1.5), hiss_high(6500.0, 1.2);
     double phase = 0.0;
     for (size_t b0 = 0; b0 < n; b0 += kBlock) {
         const size_t len = std::min(kBlock, n - b0);
         const double end_sec = static_cast<double>(b0 + len) / kRate;
         amplitudes(end_sec / seconds, end_sec, next);
+        const double breath = mouth_at(end_sec / seconds).breath;
+        if (b0 % (16 * kBlock) == 0)
+            drift_target = 0.08 * drift_rng.next();
         for (size_t i = 0; i < len; ++i) {
+            drift += (drift_target - drift) * 0.0005;
             const double sec = static_cast<double>(b0 + i) / kRate;
             const double frac = sec / seconds;
             phase += kTau * f0_at(frac, sec) / kRate;
@@ -188,7 +210,8 @@ Signal meow(double hz, uint32_t seed)
                 if (a != 0.0)
                     v += a * std::sin(static_cast<double>(k) * phase);
             }
-            v += 0.05 * curve(level, frac) * breath.step(rng.next());
+            const double noise = rng.next();
+            v += breath * curve(level, frac) * (hiss_low.step(noise) + 0.6 * hiss_high.step(noise));
             out[b0 + i] = static_cast<float>(v);
         }
         std::swap(prev, next);

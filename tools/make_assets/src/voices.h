@@ -6,7 +6,8 @@
 
 namespace assets {
 
-// A meow whose steady middle sits on `hz`, about 0.8 s long. `seed` fixes its breath noise.
+// A meow whose steady middle sits on `hz`, about 0.8 s long. `seed` fixes its breath noise and
+// the slow drift of its pitch.
 Signal meow(double hz, uint32_t seed);
 
 Signal pop_sound();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp.h"
+#include "levels.h"
 #include "phrases.h"
 #include "voices.h"
 
@@ -159,6 +160,103 @@ void levels()
     expect(std::fabs(to_db(peak(loud)) + 6.0) < 0.01, "normalise stops at the ceiling");
 }
 
+Signal concat(std::initializer_list<Signal> parts)
+{
+    Signal out;
+    for (const Signal& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+void meters()
+{
+    // The published reference: a full-scale 1 kHz sine on one channel reads -3.01 LUFS.
+    const Signal ref = tone(997.0, 5 * kRate, 1.0);
+    expect(std::fabs(integrated_loudness(ref) + 3.01) < 0.05, "integrated loudness reference");
+
+    // Silence after a sound is gated out, and so is a passage far under the rest.
+    const Signal loud = tone(997.0, 3 * kRate, 0.1);
+    const double level = integrated_loudness(loud);
+    // (Only the blocks across the change, partly silent, still count: a few tenths.)
+    expect(std::fabs(integrated_loudness(concat({loud, Signal(6 * kRate, 0.0f)})) - level) < 0.3,
+           "the absolute gate drops silence");
+    expect(std::fabs(integrated_loudness(concat({loud, tone(997.0, 3 * kRate, 0.001)})) - level) < 0.3,
+           "the relative gate drops a passage 40 dB down");
+    expect(integrated_loudness(Signal(kRate, 0.0f)) == -200.0, "silence has no loudness");
+
+    // A window past a clip's end hears silence: half a window of sound reads 3 dB down.
+    const Signal half = tone(997.0, kMomentaryWindow / 2, 0.1);
+    const double full = window_loudness(tone(997.0, kMomentaryWindow, 0.1), 0, kMomentaryWindow);
+    expect(std::fabs(window_loudness(half, 0, kMomentaryWindow) - (full - 3.01)) < 0.1, "a short clip's window");
+    expect(std::fabs(attack_loudness(tone(997.0, kRate, 0.1), 0.5) - (full - 6.02)) < 0.1, "a key played at half volume");
+
+    // A burst across a loop's seam is heard whole only when the loop wraps.
+    Signal loop(2 * kRate, 0.0f);
+    const Signal burst = tone(997.0, kMomentaryWindow / 2, 0.1);
+    std::copy(burst.begin(), burst.end(), loop.begin());
+    std::copy(burst.begin(), burst.end(), loop.end() - static_cast<std::ptrdiff_t>(burst.size()));
+    const auto wrapped = sliding_loudness(loop, kMomentaryWindow, ms_to_samples(10), true);
+    const auto cut = sliding_loudness(loop, kMomentaryWindow, ms_to_samples(10), false);
+    expect(std::fabs(*std::max_element(wrapped.begin(), wrapped.end()) - full) < 0.2, "a loop's loudest moment wraps");
+    expect(*std::max_element(cut.begin(), cut.end()) < full - 2.5, "a one-shot's windows do not wrap");
+    expect(wrapped.size() == loop.size() / ms_to_samples(10), "a window from every hop of a loop");
+
+    // Where the energy lies.
+    const Signal pair = [&] {
+        Signal a = tone(500.0, kRate, 0.3), b = tone(2000.0, kRate, 0.15);
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] += b[i];
+        return a;
+    }();
+    const std::vector<double> p = power_spectrum(pair);
+    // Weighted by power, not by magnitude (which would put it at 1 kHz).
+    expect(std::fabs(spectral_centroid(p) - 800.0) < 10.0, "centroid of two tones, 6 dB apart");
+    expect(std::fabs(energy_share_above(p, 1000.0) - 0.2) < 0.01, "a fifth of the energy above 1 kHz");
+    expect(energy_share_above(p, 2500.0) < 0.001, "nothing above 2.5 kHz");
+    expect(std::fabs(spectral_centroid(power_spectrum(tone(1500.0, kRate))) - 1500.0) < 5.0, "centroid of one tone");
+}
+
+void glides()
+{
+    // A tone whose brightness rises and falls (a fifth partial coming and going), one that
+    // swells for 200 ms, and one that is steady and starts at full strength.
+    const size_t n = 2 * kMomentaryWindow;
+    Signal shaped(n), swelling(n), flat(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(n);
+        const double bright = std::sin(std::numbers::pi * t);
+        const double swell = std::min(1.0, static_cast<double>(i) / static_cast<double>(ms_to_samples(200)));
+        const double ph = 2.0 * std::numbers::pi * 400.0 * static_cast<double>(i) / kRate;
+        shaped[i] = static_cast<float>(0.3 * (std::sin(ph) + 2.0 * bright * std::sin(5.0 * ph)));
+        swelling[i] = static_cast<float>(0.3 * swell * std::sin(ph));
+        flat[i] = static_cast<float>(0.3 * (std::sin(ph) + std::sin(5.0 * ph)));
+    }
+    const Glide g = glide(shaped);
+    expect(g.top_hz > 1.5 * g.start_hz && g.top_hz > 1.5 * g.end_hz, "a rise and fall of brightness");
+    expect(g.top_at > 0.4 && g.top_at < 0.6, "brightest in the middle");
+    expect(glide(swelling).rise_ms == 140.0, "a 200 ms swell comes within 3 dB after 140 ms");
+    const Glide f = glide(flat);
+    expect(f.top_hz < 1.05 * f.start_hz && f.rise_ms == 0.0, "a steady tone has no glide and no swell");
+}
+
+void loop_sets()
+{
+    struct Case {
+        const char* name;
+        std::vector<int> groups;
+        std::vector<std::vector<size_t>> sets;
+    };
+    const Case cases[] = {
+        {"the free-play pads", {0, 1, 1, 2, 2, 0, 0},
+         {{0, 1, 3, 5, 6}, {0, 1, 4, 5, 6}, {0, 2, 3, 5, 6}, {0, 2, 4, 5, 6}}},
+        {"groups out of order", {0, 2, 1, 2}, {{0, 1, 2}, {0, 2, 3}}},
+        {"no groups", {0, 0}, {{0, 1}}},
+        {"one group of three", {1, 1, 1}, {{0}, {1}, {2}}},
+    };
+    for (const Case& c : cases)
+        expect(loops_together(c.groups) == c.sets, std::string("loops together: ") + c.name);
+}
+
 void meows()
 {
     for (int key : {48, 56, 64}) {
@@ -284,6 +382,9 @@ int main()
     wrapping();
     pitch();
     levels();
+    meters();
+    glides();
+    loop_sets();
     meows();
     schedules();
     phrase_reading();

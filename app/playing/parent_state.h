@@ -1,0 +1,44 @@
+#pragma once
+// The grown-ups' choices, kept between runs through the host: how loud the app may get, which
+// names the keys show, and whether the back key leaves the app. Lives for the run of the app;
+// read the first time anything asks, written at each change. Here beside the keys, which
+// follow it, so that playing never includes the shell that edits it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/app.h"
+
+namespace lk {
+
+enum class KeyNames : int32_t { letters = 0, doremi = 1, none = 2 };
+
+struct ParentSettings {
+    static constexpr float kMinVolumeCap = 0.1f;  // a cap can quieten the app, never mute it
+    float volume_cap = 1;
+    KeyNames key_names = KeyNames::letters;
+    // Off: the back key closes an open panel or does nothing, so a palm on Back does not
+    // leave the app.
+    bool back_quits = false;
+
+    bool operator==(const ParentSettings&) const = default;
+};
+
+// The settings as stored: a small JSON object.
+std::string settings_text(const ParentSettings& s);
+// The settings a stored text holds. Anything it lacks or gets wrong keeps its default, and
+// `problem` says what was wrong (empty when nothing was); an empty text is no settings yet.
+ParentSettings parse_settings(std::string_view text, std::string* problem);
+
+struct ParentShared : SharedState {
+    ParentSettings settings;
+    bool loaded = false;
+};
+
+// This run's settings, read from the host on first use (a faulty stored text is reported once
+// and its good parts kept).
+ParentSettings& parent_settings(App& app);
+// Writes this run's settings through the host; a failure is a diagnostic, the run goes on.
+void store_parent_settings(App& app);
+
+}  // namespace lk

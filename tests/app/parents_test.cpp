@@ -1,0 +1,256 @@
+// The grown-ups' corner: the gate's sum, the choices and what they do to the scene and the
+// sound, the back key, and the settings kept between runs in a file that is replaced whole.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/playing/parent_state.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/scene/json.h"
+#include "platform/services/settings_file.h"
+#include "support/fixture.h"
+
+namespace lk::test {
+namespace {
+
+std::string temp_path(const std::string& tag)
+{
+    return ::testing::TempDir() + "/lk_parents_" + tag + "_" + std::to_string(::getpid());
+}
+
+TEST(ParentSettingsText, KeepsWhatIsGoodAndSaysWhatIsNot)
+{
+    struct Case {
+        const char* text;
+        ParentSettings want;
+        bool problem;
+    };
+    const ParentSettings d;
+    const Case cases[] = {
+        {"", d, false},
+        {"  \n", d, false},
+        {R"({"volume_cap": 0.5, "key_names": "doremi", "back_quits": true})", {0.5f, KeyNames::doremi, true}, false},
+        {R"({"key_names": "none"})", {1, KeyNames::none, false}, false},
+        {R"({"volume_cap": 0})", {ParentSettings::kMinVolumeCap, KeyNames::letters, false}, false},  // never mute
+        {R"({"volume_cap": 7})", {1, KeyNames::letters, false}, false},
+        {R"({"volume_cap": "loud", "back_quits": true})", {1, KeyNames::letters, true}, true},
+        {R"({"key_names": "solfa", "volume_cap": 0.3})", {0.3f, KeyNames::letters, false}, true},
+        {R"({"back_quits": 1})", d, true},
+        {"[1, 2]", d, true},
+        {"{\"volume_cap\": 0.5", d, true},  // cut short by a full disk, say
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        const ParentSettings got = parse_settings(c.text, &problem);
+        EXPECT_EQ(got, c.want) << c.text;
+        EXPECT_EQ(!problem.empty(), c.problem) << c.text << ": " << problem;
+    }
+    const ParentSettings s{0.35f, KeyNames::none, true};
+    std::string problem;
+    EXPECT_EQ(parse_settings(settings_text(s), &problem), s);
+    EXPECT_EQ(problem, "");
+}
+
+TEST(SettingsFileTest, WritesWholeFilesAndRefusesWhatIsNotSettings)
+{
+    const std::string dir = temp_path("file");
+    std::filesystem::remove_all(dir);
+    const SettingsFile f(dir + "/deeper/settings.json");
+    EXPECT_EQ(f.read(), "") << "no file yet: no settings";
+    std::string error;
+    ASSERT_TRUE(f.write("{\"a\": 1}\n", &error)) << error;
+    ASSERT_TRUE(f.write("{\"a\": 2}\n", &error)) << error;
+    EXPECT_EQ(f.read(), "{\"a\": 2}\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/deeper/settings.json.new")) << "the file beside it is gone";
+
+    // Too large to be settings: left alone, read as none, and said why.
+    std::ofstream(dir + "/big.json") << std::string(SettingsFile::kMaxBytes + 1, ' ');
+    error.clear();
+    EXPECT_EQ(SettingsFile(dir + "/big.json").read(&error), "");
+    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+    // A folder where the file should be, and a folder that cannot be made.
+    std::filesystem::create_directories(dir + "/folder.json");
+    error.clear();
+    EXPECT_EQ(SettingsFile(dir + "/folder.json").read(&error), "");
+    EXPECT_NE(error, "");
+    std::ofstream(dir + "/plain") << "x";
+    EXPECT_FALSE(SettingsFile(dir + "/plain/settings.json").write("{}", &error));
+    EXPECT_NE(error.find("folder"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SettingsFileTest, LivesInTheUsersConfigurationFolder)
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string saved_xdg = xdg ? xdg : "", saved_home = home ? home : "";
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(SettingsFile::default_path("app"), "/cfg/app/settings.json");
+    setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored, as the standard says
+    EXPECT_EQ(SettingsFile::default_path("app"), "/home/u/.config/app/settings.json");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    EXPECT_EQ(SettingsFile::default_path("app"), "");
+    if (xdg)
+        setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
+    if (home)
+        setenv("HOME", saved_home.c_str(), 1);
+}
+
+class ParentCornerTest : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::remove(settings_); }
+    void TearDown() override { std::filesystem::remove(settings_); }
+
+    // A run of the app with the settings file, in `scene`.
+    void start(const std::string& scene = "Song_Mode")
+    {
+        happ = std::make_unique<HeadlessApp>(LK_SOURCE_DIR, out, diag);
+        happ->driver().set_settings_file(settings_);
+        happ->start(scene);
+    }
+    void run(const std::string& script)
+    {
+        std::istringstream in(script);
+        happ->run_script(in);
+    }
+    Json get(const std::string& target, const std::string& property)
+    {
+        out.str("");
+        run("get " + target + " " + property + "\n");
+        const std::string line = out.str();
+        EXPECT_EQ(line.rfind("value ", 0), 0u) << line;
+        return Json::parse(line.substr(6));
+    }
+    // Through the gate as a grown-up does: the sum's right answer.
+    void open_corner()
+    {
+        run("tap #ParentButton\n");
+        const int right = get("@ParentGate", "ParentGate.right").get<int>();
+        run("tap ParentGate/Card/Answer" + std::to_string(right) + "\n");
+    }
+
+    const std::string settings_ = temp_path("settings.json");
+    std::ostringstream out, diag;
+    std::unique_ptr<HeadlessApp> happ;
+};
+
+TEST_F(ParentCornerTest, OnlyTheRightSumOpensTheCorner)
+{
+    start();
+    run("tap #ParentButton\n");
+    EXPECT_EQ(get("#ParentGate", "Object.active"), true);
+    const std::string first = get("ParentGate/Card/Question", "Text.text").get<std::string>();
+    const int right = get("@ParentGate", "ParentGate.right").get<int>();
+    // The right answer is the sum the question shows.
+    const int a = std::stoi(first), b = std::stoi(first.substr(first.find('+') + 1));
+    EXPECT_EQ(get("ParentGate/Card/Answer" + std::to_string(right) + "/Label", "Text.text"), std::to_string(a + b));
+    // A wrong answer closes the gate, the corner stays shut, and the next question differs.
+    run("tap ParentGate/Card/Answer" + std::to_string(right % 4 + 1) + "\n");
+    EXPECT_EQ(get("#ParentGate", "Object.active"), false);
+    EXPECT_EQ(get("#ParentCorner", "Object.active"), false);
+    run("tap #ParentButton\n");
+    EXPECT_NE(get("ParentGate/Card/Question", "Text.text").get<std::string>(), first);
+    run("tap ParentGate/Card/Answer" + std::to_string(get("@ParentGate", "ParentGate.right").get<int>()) + "\n");
+    EXPECT_EQ(get("#ParentCorner", "Object.active"), true);
+}
+
+TEST_F(ParentCornerTest, TheBackKeyClosesWhatIsOpenAndLeavesOnlyWhereChosen)
+{
+    start();
+    open_corner();
+    run("key back\nframes 1\n");
+    EXPECT_EQ(get("#ParentCorner", "Object.active"), false);
+    run("tap #MenuButton\nkey back\nframes 1\n");
+    EXPECT_EQ(get("#ModePanel", "Image.enabled"), false);
+    run("key back\nframes 1\n");
+    EXPECT_EQ(out.str().find("quit"), std::string::npos);
+    open_corner();
+    run("tap ParentCorner/Card/BackKeyChoice\n");
+    EXPECT_EQ(get("ParentCorner/Card/BackKeyChoice/Label", "Text.text"), "Yes");
+    out.str("");
+    run("tap ParentCorner/Card/CloseButton\nkey back\nframes 1\n");
+    EXPECT_NE(out.str().find("quit"), std::string::npos);
+}
+
+TEST_F(ParentCornerTest, ChoicesShowInTheSceneAndLastIntoTheNextRun)
+{
+    start();
+    EXPECT_EQ(get("Keyboard/C3/Letter", "Text.enabled"), true);
+    open_corner();
+    run("tap ParentCorner/Card/DoReMiChoice\nset ParentCorner/Card/VolumeCap 0.5\n");
+    EXPECT_EQ(get("Keyboard/C3/Letter", "Text.enabled"), false);
+    EXPECT_EQ(get("Keyboard/C3/DoReMi", "Text.enabled"), true);
+    EXPECT_FLOAT_EQ(happ->audio().master(), 0.5f);
+    happ.reset();
+
+    start("Record_Mode");
+    EXPECT_FLOAT_EQ(happ->audio().master(), 0.5f) << "the cap holds in the other scene and the next run";
+    run("load Song_Mode\nframes 2\n");
+    EXPECT_EQ(get("Keyboard/E4/DoReMi", "Text.enabled"), true);
+    EXPECT_EQ(get("Keyboard/E4/Letter", "Text.enabled"), false);
+    open_corner();
+    EXPECT_FLOAT_EQ(get("ParentCorner/Card/VolumeCap", "Slider.value").get<float>(), 0.5f);
+    run("tap ParentCorner/Card/NoNamesChoice\n");
+    EXPECT_EQ(get("Keyboard/E4/DoReMi", "Text.enabled"), false);
+    EXPECT_EQ(get("Keyboard/E4/Letter", "Text.enabled"), false);
+    happ.reset();
+    std::string problem;
+    std::ifstream in(settings_);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(parse_settings(text, &problem), (ParentSettings{0.5f, KeyNames::none, false})) << text;
+}
+
+TEST_F(ParentCornerTest, ADamagedFileGivesDefaultsAndIsKeptUntilAChange)
+{
+    std::ofstream(settings_) << "{\"volume_cap\": 0.4, \"key_names\": 3";
+    start();
+    EXPECT_NE(diag.str().find("settings"), std::string::npos) << diag.str();
+    EXPECT_FLOAT_EQ(happ->audio().master(), 1.0f);
+    EXPECT_EQ(get("Keyboard/C3/Letter", "Text.enabled"), true);
+    happ.reset();
+    std::ifstream in(settings_);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "{\"volume_cap\": 0.4, \"key_names\": 3") << "nothing written without a change";
+}
+
+TEST(ParentVolumeCap, ScalesEverythingTheAppPlaysEvenWhileItSounds)
+{
+    // A key and a loop pad, with the cap at 1, at 0.5 from the start, and lowered to 0.5 a
+    // second in, while the loop sounds: the mix halves (it is far below the limiter, so
+    // nothing else bends it).
+    auto mix = [](const std::string& tag, const std::string& before, const std::string& after) {
+        const std::string wav = temp_path("cap_" + tag + ".wav");
+        {
+            std::ostringstream out, diag;
+            HeadlessApp happ(LK_SOURCE_DIR, out, diag, 60, wav);
+            happ.start("Record_Mode");
+            std::istringstream in(before + "frames 2\ntap #C3\ntap #Drums\nframes 60\n" + after + "frames 60\n");
+            happ.run_script(in);
+            happ.runner().finish();
+        }
+        Clip m = decode_wav(wav);
+        std::remove(wav.c_str());
+        return m;
+    };
+    auto peak = [](const Clip& m, double from_s, double to_s) {
+        int most = 0;
+        for (size_t i = static_cast<size_t>(from_s * m.sample_rate) * 2;
+             i < std::min(m.samples.size(), static_cast<size_t>(to_s * m.sample_rate) * 2); ++i)
+            most = std::max(most, std::abs(static_cast<int>(m.samples[i])));
+        return most;
+    };
+    const Clip full = mix("full", "", ""), half = mix("half", "call Shell ParentCorner.CapChange 0.5\n", "");
+    const Clip lowered = mix("lowered", "", "call Shell ParentCorner.CapChange 0.5\n");
+    ASSERT_GT(peak(full, 0, 1), 1000);
+    EXPECT_NEAR(static_cast<double>(peak(half, 0, 2)) / peak(full, 0, 2), 0.5, 0.02);
+    EXPECT_NEAR(static_cast<double>(peak(lowered, 0, 1)) / peak(full, 0, 1), 1.0, 0.02);
+    EXPECT_NEAR(static_cast<double>(peak(lowered, 1.1, 2)) / peak(full, 1.1, 2), 0.5, 0.02);
+}
+
+}  // namespace
+}  // namespace lk::test

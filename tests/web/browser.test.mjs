@@ -1,0 +1,324 @@
+// Little Keys in a real browser: Debian's chromium, a phone's touch screen, the site as built.
+// Each test prints the figures it measures. Run by scripts/test_web.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import {
+  KEYS, ROOT, SCRATCH, SITE, audioFigures, clipsReady, command, frames, get, hear, launch, ms, openPhone, rect,
+  serve, shot, slide, spot, start, tap, tapAt, until, waitForLine,
+} from "./harness.mjs";
+
+// A test that hangs fails instead, well inside the run's few minutes.
+const LIMIT = { timeout: 90000 };
+
+let browser;
+let server;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(SITE, "index.html")), SITE + " holds no site: build it (scripts/run --web --no-serve)");
+  browser = await launch();
+  server = await serve(SITE);
+  console.log("# chromium " + browser.version() + ", site " + SITE + " at " + server.url);
+}, LIMIT);
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.stop();
+});
+
+// A fresh phone on the app, its first frame painted.
+async function phone(t) {
+  const p = await openPhone(browser);
+  t.after(() => p.context.close());
+  p.startup = await start(p.page, server.url);
+  return p;
+}
+
+// A touch on the background's corner, which plays nothing: the page's first gesture.
+async function wake(p) {
+  const bg = await rect(p.page, "Background");
+  await tapAt(p.page, p.cdp, { x: bg.x + 3, y: bg.y + 3 });
+}
+
+function clean(p) {
+  assert.deepEqual(p.problems, [], "the page reported problems");
+}
+
+describe("start-up", () => {
+  test("the page loads with no console errors, page errors or failed requests", LIMIT, async (t) => {
+    const p = await phone(t);
+    const ready = await clipsReady(p.page);
+    await frames(p.page, 30);
+    const audio = await audioFigures(p.page);
+    console.log("# first frame " + ms(ready.first_frame_ms) + " after navigation (target 400 ms), every clip decoded at " +
+                ms(ready.clips_ready_ms));
+    console.log("# audio: " + JSON.stringify(audio) + " (latencies in seconds)");
+    if (p.warnings.length) console.log("# warnings: " + JSON.stringify(p.warnings));
+    assert.ok(ready.first_frame_ms > 0 && ready.clips_ready_ms >= ready.first_frame_ms, JSON.stringify(ready));
+    // The canvas fills the window at the device's pixel ratio.
+    const canvas = await p.page.evaluate(() => {
+      const c = document.querySelector("canvas");
+      return { w: c.width, h: c.height, cw: innerWidth * devicePixelRatio, ch: innerHeight * devicePixelRatio };
+    });
+    assert.deepEqual([canvas.w, canvas.h], [canvas.cw, canvas.ch]);
+    console.log("# shot " + (await shot(p.page, "song_mode.png")));
+    // Again, with the browser's caches and the offline worker warm.
+    const again = await start(p.page, server.url);
+    console.log("# reload: first frame " + ms(again.first_frame_ms) + " after navigation");
+    clean(p);
+  });
+});
+
+describe("sound", () => {
+  // A white key, a black key, the top key; the first tap of each page is its first touch, the
+  // one that wakes the sound.
+  for (const key of ["C3", "F3_1", "E4"]) {
+    test("a tap on " + key + " sounds " + key, LIMIT, async (t) => {
+      const p = await phone(t);
+      const heard = await hear(p.page, () => tap(p.page, p.cdp, "Keyboard/" + key));
+      const audio = await audioFigures(p.page);
+      console.log("# " + key + ": heard " + JSON.stringify(heard.keys) + ", the page's first touch to its first sound rendered " +
+                  ms(heard.touchToSoundMs) + " (the touch wakes the context), context " + audio.state + " at " + audio.rate +
+                  " Hz, base latency " + audio.base + " s, output latency " + audio.output + " s");
+      assert.deepEqual(heard.keys, [key]);
+      assert.equal(audio.state, "running");
+      assert.equal(audio.path, "worklet", "the mixer runs in the audio worklet, not the fallback");
+      clean(p);
+    });
+  }
+
+  test("touch to sound once the sound is awake", LIMIT, async (t) => {
+    const p = await phone(t);
+    await clipsReady(p.page);
+    await wake(p);
+    await p.page.waitForTimeout(300);
+    const figures = [];
+    for (const key of ["C4", "D4"]) {
+      const heard = await hear(p.page, () => tap(p.page, p.cdp, "Keyboard/" + key), 300);
+      assert.deepEqual(heard.keys, [key]);
+      figures.push(heard.touchToSoundMs);
+      // Quiet again before the next touch, so its first sample stands out.
+      await command(p.page, "call Keyboard/" + key + " Pad.music_stop");
+      await p.page.waitForTimeout(100);
+    }
+    const audio = await audioFigures(p.page);
+    console.log("# touch to first sample rendered: " + figures.map(ms).join(", ") + "; plus the output latency " +
+                audio.output + " s and base latency " + audio.base + " s to the ear");
+    clean(p);
+  });
+
+  // One finger along the lower row; and along the top, where it crosses the white key between
+  // two black ones.
+  const slides = [
+    { name: "three white keys", stops: [["F3", "low"], ["G3", "low"], ["A3", "low"]], expect: ["F3", "G3", "A3"] },
+    { name: "black, white, black", stops: [["C3_1", "mid"], ["D3", "top"], ["D3_1", "mid"]], expect: ["C3_1", "D3", "D3_1"] },
+  ];
+  for (const s of slides) {
+    test("a slide across " + s.name + " sounds them in order", LIMIT, async (t) => {
+      const p = await phone(t);
+      await clipsReady(p.page);
+      const points = [];
+      for (const [key, where] of s.stops) {
+        const r = await rect(p.page, "Keyboard/" + key);
+        const at = await spot(p.page, "Keyboard/" + key);
+        // "top": the white key's strip beside the black keys, at the height of their middles.
+        if (where === "top") at.y = (await rect(p.page, "Keyboard/" + s.stops[0][0])).y + r.h * 0.3;
+        points.push(at);
+      }
+      // Wake the sound first, so the slide is heard whole.
+      await wake(p);
+      const heard = await hear(p.page, () => slide(p.page, p.cdp, points));
+      console.log("# slide " + s.stops.map((x) => x[0]).join(" > ") + ": heard " + JSON.stringify(heard.keys) +
+                  ", touch to first note " + ms(heard.touchToSoundMs));
+      assert.deepEqual(heard.keys, s.expect);
+      clean(p);
+    });
+  }
+});
+
+describe("lesson", () => {
+  test("a lesson opened with Play advances on presses of the lit key only", LIMIT, async (t) => {
+    const p = await phone(t);
+    await clipsReady(p.page);
+    const lessonKeys = [...KEYS.filter((k) => !k.endsWith("_1")), ...KEYS.filter((k) => k.endsWith("_1"))];
+    const lit = async () => {
+      const out = [];
+      for (const k of lessonKeys) if (await get(p.page, "@DropList." + k, "Button.pressable")) out.push(k);
+      return out;
+    };
+    assert.equal((await lit()).length, KEYS.length, "before Play every key can be pressed");
+    await tap(p.page, p.cdp, "LessonBar/PlaySongButton");
+    await frames(p.page, 3);
+    assert.equal(await get(p.page, "@DropList", "DropList.say"), 1);
+    const played = [];
+    for (let step = 1; step <= 6; ++step) {
+      const now = await lit();
+      assert.ok(now.length >= 1 && now.length < KEYS.length, "step " + step + ": lit " + JSON.stringify(now));
+      // A key that is not lit: the lesson stays where it is.
+      const wrong = KEYS.find((k) => !now.includes(k));
+      await tap(p.page, p.cdp, "Keyboard/" + wrong);
+      await frames(p.page, 3);
+      assert.equal(await get(p.page, "@DropList", "DropList.say"), step, "a press of unlit " + wrong + " moved the lesson");
+      await tap(p.page, p.cdp, "Keyboard/" + now[0]);
+      await frames(p.page, 3);
+      assert.equal(await get(p.page, "@DropList", "DropList.say"), step + 1, "a press of lit " + now[0] + " did not");
+      played.push(now[0]);
+      if (step === 2) console.log("# shot " + (await shot(p.page, "song_lesson.png")));
+    }
+    console.log("# lesson: played " + played.join(" "));
+    clean(p);
+  });
+});
+
+describe("modes", () => {
+  test("Record_Mode loads through the mode buttons, and back", LIMIT, async (t) => {
+    const p = await phone(t);
+    await clipsReady(p.page);
+    await p.page.evaluate(() => window.littlekeys.log());
+    await tap(p.page, p.cdp, "TopBar/MenuButton");
+    await frames(p.page, 20);
+    console.log("# shot " + (await shot(p.page, "mode_panel.png")));
+    const t0 = Date.now();
+    await tap(p.page, p.cdp, "ModePanel/RealPianoButton");
+    await waitForLine(p.page, /^scene Record_Mode$/);
+    console.log("# Record_Mode " + (Date.now() - t0) + " ms after the tap");
+    await frames(p.page, 30);
+    // The new scene's keys sound.
+    const heard = await hear(p.page, () => tap(p.page, p.cdp, "Keyboard/G3"));
+    assert.deepEqual(heard.keys, ["G3"]);
+    console.log("# shot " + (await shot(p.page, "record_mode.png")));
+    await tap(p.page, p.cdp, "TopBar/SongModeButton");
+    await waitForLine(p.page, /^scene Song_Mode$/);
+    clean(p);
+  });
+});
+
+// The site hosted deeper than the server's root, beside another page of the host's: the
+// worker must keep to its own folder. A scratch copy, so the update test may rebuild it.
+describe("offline", () => {
+  const host = path.join(SCRATCH, "host");
+  const folder = path.join(host, "apps", "little keys");
+  let hosted;
+  let p;
+  let first;
+
+  before(async () => {
+    fs.rmSync(host, { recursive: true, force: true });
+    fs.mkdirSync(path.dirname(folder), { recursive: true });
+    fs.cpSync(SITE, folder, { recursive: true });
+    fs.writeFileSync(path.join(host, "index.html"), "<!doctype html><title>host</title><p>Another page of the host.</p>");
+    hosted = await serve(host);
+    p = await openPhone(browser, { offlineAllowed: true });
+  }, LIMIT);
+  after(async () => {
+    if (p) await p.context.close();
+    if (hosted) await hosted.stop();
+  });
+
+  const appUrl = () => hosted.url + "apps/little%20keys/";
+
+  // Every file the worker lists, read from its cache in the page.
+  async function cached(page) {
+    return page.evaluate(async () => {
+      const reg = await navigator.serviceWorker.ready;
+      const worker = reg.active.scriptURL;
+      const text = await (await fetch(worker)).text();
+      const files = JSON.parse(/^const FILES = (.*);$/m.exec(text)[1]);
+      const version = JSON.parse(/^const VERSION = (.*);$/m.exec(text)[1]);
+      const names = (await caches.keys()).filter((n) => n.startsWith("littlekeys "));
+      const mine = names.find((n) => n.endsWith(" " + version));
+      const missing = [];
+      if (mine) {
+        const cache = await caches.open(mine);
+        for (const f of files) if (!(await cache.match(new URL(f, worker).href))) missing.push(f);
+      }
+      return { files, version, names, missing, scope: reg.scope, controlled: !!navigator.serviceWorker.controller };
+    });
+  }
+
+  test("after one visit, the app starts and sounds a key with the network off", LIMIT, async () => {
+    await start(p.page, appUrl());
+    await p.page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
+    first = await cached(p.page);
+    console.log("# worker " + first.version + " caches " + first.files.length + " files for scope " + first.scope);
+    assert.ok(first.scope.endsWith("/apps/little%20keys/"), first.scope);
+    assert.deepEqual(first.missing, []);
+    assert.equal(first.names.length, 1, JSON.stringify(first.names));
+    for (const f of ["index.html", "littlekeys.wasm", "littlekeys.data", "mixer.wasm", "manifest.webmanifest", "icon-512.png"])
+      assert.ok(first.files.includes(f), f + " is not in the worker's list");
+    // The manifest as a browser reads it: relative addresses, icons that load.
+    const manifest = await p.page.evaluate(async () => {
+      const href = document.querySelector('link[rel="manifest"]').href;
+      const m = await (await fetch(href)).json();
+      const icons = [];
+      for (const i of m.icons) {
+        const img = new Image();
+        img.src = new URL(i.src, href).href;
+        await img.decode();
+        icons.push([i.sizes, img.naturalWidth + "x" + img.naturalHeight, i.purpose]);
+      }
+      return { start: new URL(m.start_url, href).href, scope: new URL(m.scope, href).href, display: m.display, icons };
+    });
+    assert.equal(manifest.start, appUrl());
+    assert.equal(manifest.scope, appUrl());
+    assert.equal(manifest.display, "fullscreen");
+    for (const [declared, real] of manifest.icons) assert.equal(real, declared);
+
+    await hosted.stop();
+    await p.context.setOffline(true);
+    p.problems.length = 0;
+    const online = await p.page.evaluate(() => navigator.onLine);
+    const startup = await start(p.page, appUrl());
+    const heard = await hear(p.page, () => tap(p.page, p.cdp, "Keyboard/E3"));
+    console.log("# offline (navigator.onLine " + online + "): first frame " + ms(startup.first_frame_ms) + ", heard " +
+                JSON.stringify(heard.keys) + ", touch to sound " + ms(heard.touchToSoundMs));
+    assert.deepEqual(heard.keys, ["E3"]);
+    assert.deepEqual(p.problems.filter((x) => x.startsWith("console error") || x.startsWith("page error")), []);
+    // The host's own page is not the app's: the worker does not answer for it.
+    const outside = await p.page.evaluate(async (u) => {
+      try {
+        await fetch(u);
+        return "answered";
+      } catch (e) {
+        return "network";
+      }
+    }, hosted.url + "index.html");
+    assert.equal(outside, "network");
+  });
+
+  test("a new build replaces the cache whole and drops the old one", LIMIT, async () => {
+    const before = first;
+    // The next build: one page file changes, the build's last step runs again.
+    const marker = "\n// build " + Date.now() + "\n";
+    fs.appendFileSync(path.join(folder, "app.js"), marker);
+    const finish = spawnSync("python3", [path.join(ROOT, "web", "finish_site.py"), folder], { encoding: "utf8" });
+    assert.equal(finish.status, 0, finish.stderr);
+    await p.context.setOffline(false);
+    hosted = await serve(host, hosted.port);
+    await start(p.page, appUrl());
+    const next = JSON.parse(/^const VERSION = (.*);$/m.exec(fs.readFileSync(path.join(folder, "sw.js"), "utf8"))[1]);
+    assert.notEqual(next, before.version);
+    // The new worker installs beside the old one, takes over and clears the old cache.
+    await until(() => p.page.evaluate(async (v) => {
+      const names = (await caches.keys()).filter((n) => n.startsWith("littlekeys "));
+      return names.length === 1 && names[0].endsWith(" " + v) && navigator.serviceWorker.controller !== null;
+    }, next), "the new worker's cache alone", 20000);
+    const now = await cached(p.page);
+    console.log("# update: " + before.version + " -> " + now.version + ", caches " + JSON.stringify(now.names));
+    assert.equal(now.version, next);
+    assert.deepEqual(now.missing, []);
+    assert.equal(now.names.length, 1);
+    assert.ok(now.names[0].endsWith(" " + now.version));
+    // Offline again, the page and its files are the new build's.
+    await hosted.stop();
+    await p.context.setOffline(true);
+    await start(p.page, appUrl());
+    const appJs = await p.page.evaluate(async () => (await fetch("app.js")).text());
+    assert.ok(appJs.endsWith(marker), "app.js offline is not the new build's");
+    const heard = await hear(p.page, () => tap(p.page, p.cdp, "Keyboard/A3"));
+    assert.deepEqual(heard.keys, ["A3"]);
+  });
+});
