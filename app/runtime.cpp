@@ -13,6 +13,9 @@ AppParts::AppParts(const std::string& data_dir, ClipLoading loading, uint32_t ou
 {
     clips.set_deferred(loading != ClipLoading::at_load);
     clips.set_finish_when_needed(loading == ClipLoading::exact || loading == ClipLoading::idle);
+    // Without a worker, checking every clip whole would hold up the first frame: the decode
+    // checks each one before it reads it.
+    clips.set_check_at_load(loading != ClipLoading::idle);
     register_all_types(registry);
     scenes = std::make_unique<SceneFiles>(data_dir + "/app/shell/scenes", registry, clips);
 }
@@ -24,7 +27,7 @@ AppParts::~AppParts()
     ads.reset();
 }
 
-void AppParts::make_app(Host& host, bool with_audio)
+void AppParts::make_app(Host& host, bool with_audio, bool validate)
 {
     app = std::make_unique<App>(host, *scenes);
     if (with_audio)
@@ -35,10 +38,13 @@ void AppParts::make_app(Host& host, bool with_audio)
     app->set_ready_time([this] { return finish_clips(); });
     ads = std::make_unique<AdsService>(*app);
     app->provide<AdsService>(ads.get());
-    scenes->validate_all(*app);
+    if (validate)
+        validate_scenes();
     if (!clips.deferred() && ready_ms_ == 0)
         ready_ms_ = App::ms_since_start(std::chrono::steady_clock::now());
 }
+
+void AppParts::validate_scenes() { scenes->validate_all(*app); }
 
 void AppParts::start(const std::string& scene)
 {

@@ -23,7 +23,8 @@ namespace lk {
 // window). exact: as background, but a clip played before it is ready is decoded there and
 // then on the main thread (or waited for, when the worker has it), so a headless run's output
 // and sound never depend on the worker's timing. idle: as exact, with no worker: the host
-// decodes between frames (decode_for), as a browser page without threads does.
+// decodes between frames (decode_for), as a browser page without threads does; each clip is
+// only probed at load and checked whole when it is decoded.
 enum class ClipLoading { at_load, background, exact, idle };
 
 class AppParts {
@@ -34,9 +35,13 @@ public:
                       uint32_t output_rate = 48000);
     ~AppParts();
 
-    // Makes the app around `host` and checks every scene of the build order. Without
-    // audio the players run silent, their positions following the clock.
-    void make_app(Host& host, bool with_audio);
+    // Makes the app around `host` and checks every scene of the build order (unless told
+    // not to: a host that must show its first frame at once checks them later, with
+    // validate_scenes). Without audio the players run silent, their positions following the
+    // clock.
+    void make_app(Host& host, bool with_audio, bool validate = true);
+    // Builds every scene of the build order once; LoadError on the first that cannot be.
+    void validate_scenes();
     // Loads the first scene, or the one named; LoadError for a name the build order lacks.
     // The first start ranks the clips (the shown keyboard's notes, then the scene's other
     // players, then the rest in load order) and starts decoding them in the background.

@@ -23,7 +23,8 @@ int main()
         // shown keyboard's notes first; a key played before its clip is ready decodes it then.
         parts = std::make_unique<AppParts>("/data", ClipLoading::idle, rate ? rate : 48000);
         const bool sound = rate && audio.open(parts->audio);
-        parts->make_app(host, sound);
+        // Every scene is checked after the first frame, between frames: a child waits for none.
+        parts->make_app(host, sound, false);
         parts->start();
     } catch (const std::exception& e) {
         const std::string what = std::string("littlekeys: cannot start: ") + e.what();
@@ -37,7 +38,19 @@ int main()
     AppParts* p = parts.get();
     run.frame = [p](int width, int height, DrawList& list) { p->draw_frame(width, height, list); };
     run.audio = audio.is_open() ? &audio : nullptr;
-    run.idle = [p](double budget_ms) { return p->decode_for(budget_ms); };
+    run.idle = [p, checked = false](double budget_ms) mutable {
+        if (!checked) {
+            checked = true;
+            try {
+                p->validate_scenes();
+            } catch (const std::exception& e) {
+                const std::string what = std::string("littlekeys: ") + e.what();
+                EM_ASM({ console.error(UTF8ToString($0)); }, what.c_str());
+            }
+            return true;
+        }
+        return p->decode_for(budget_ms);
+    };
     run.clips_ready = [p] {
         const auto at = p->clips.queue().emptied_at();
         return at ? App::ms_since_start(*at) : -1.0;

@@ -107,7 +107,8 @@ ClipPtr ClipLibrary::load(const std::string& name)
     if (deferred_ && ext == "ogg") {
         // The check at load refuses a bad file by name; the bytes are read again when the
         // clip is decoded, so the files are not all held at once.
-        const OggVorbisInfo info = check_ogg_vorbis(read_clip_file(path, ClipLimits::max_ogg_bytes), path);
+        const std::vector<uint8_t> bytes = read_clip_file(path, ClipLimits::max_ogg_bytes);
+        const OggVorbisInfo info = check_at_load_ ? check_ogg_vorbis(bytes, path) : probe_ogg_vorbis(bytes, path);
         clip = Clip::pending(name, info.sample_rate, info.channels, static_cast<size_t>(info.frames));
         queue_->push(clip, path);
     } else {
@@ -820,6 +821,43 @@ private:
 OggVorbisInfo check_ogg_vorbis(std::span<const uint8_t> bytes, const std::string& name)
 {
     return OggVorbisCheck(bytes, name).run();
+}
+
+OggVorbisInfo probe_ogg_vorbis(std::span<const uint8_t> bytes, const std::string& name)
+{
+    auto bad = [&](const std::string& why) { return LoadError(name + ": not a usable Ogg Vorbis clip: " + why); };
+    const size_t first = ogg_page_length(bytes);
+    if (first == 0 || bytes[26] == 0)
+        throw bad("no first page");
+    // The identification header: type 1, "vorbis", version 0, channels, rate.
+    const std::span<const uint8_t> id = bytes.subspan(27u + bytes[26], first - 27u - bytes[26]);
+    if (id.size() < 16 || id[0] != 1 || std::memcmp(id.data() + 1, "vorbis", 6) != 0)
+        throw bad("no identification header");
+    auto u32 = [](const uint8_t* p) {
+        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+               static_cast<uint32_t>(p[3]) << 24;
+    };
+    OggVorbisInfo info;
+    info.channels = id[11];
+    const uint32_t rate = u32(id.data() + 12);
+    if (u32(id.data() + 7) != 0 || info.channels < 1 || info.channels > ClipLimits::max_channels ||
+        rate < static_cast<uint32_t>(ClipLimits::min_rate) || rate > static_cast<uint32_t>(ClipLimits::max_rate))
+        throw bad("channels or rate out of bounds");
+    info.sample_rate = static_cast<int>(rate);
+    // The last page: the last capture pattern that starts a whole page to the file's end.
+    for (size_t at = bytes.size() >= 27 ? bytes.size() - 27 : 0;; --at) {
+        if (std::memcmp(bytes.data() + at, "OggS", 4) == 0 && ogg_page_length(bytes.subspan(at)) == bytes.size() - at) {
+            uint64_t granule = 0;
+            for (int i = 7; i >= 0; --i)
+                granule = granule << 8 | bytes[at + 6 + static_cast<size_t>(i)];
+            if (granule == 0 || granule > static_cast<uint64_t>(ClipLimits::max_seconds * rate))
+                throw bad("its length is out of bounds");
+            info.frames = granule;
+            return info;
+        }
+        if (at == 0)
+            throw bad("no last page");
+    }
 }
 
 size_t ogg_refresh_crcs(std::span<uint8_t> bytes)

@@ -94,6 +94,9 @@ public:
 
     // ---- background decoding
     void set_deferred(bool on) { deferred_ = on; }
+    // Deferred: whether load checks each file whole (the default) or only reads what its slot
+    // needs (probe_ogg_vorbis), leaving the whole check to the decode.
+    void set_check_at_load(bool on) { check_at_load_ = on; }
     bool deferred() const { return deferred_; }
     // The order of the pending slots (tiers, moves to the front).
     DecodeQueue& queue() { return *queue_; }
@@ -119,6 +122,7 @@ private:
     std::map<std::string, ClipPtr> cache_;
     std::set<std::string> reported_;  // failures already taken
     bool deferred_ = false;
+    bool check_at_load_ = true;
     bool finish_when_needed_ = false;
     std::unique_ptr<DecodeQueue> queue_;
     OggArena main_arena_;  // for the clips the calling thread decodes itself
@@ -167,6 +171,12 @@ struct OggVorbisInfo {
 // rules and ClipLimits, and the first byte of every audio packet. Throws LoadError
 // "NAME: not a usable Ogg Vorbis clip: WHY".
 OggVorbisInfo check_ogg_vorbis(std::span<const uint8_t> bytes, const std::string& name);
+// What a clip's slot needs, read from the first page (channels, rate) and the last one (its
+// granule position, the length), with nothing else checked: for a start that cannot wait for
+// every page (the browser's). The decoder checks the whole file before it reads it, so a file
+// damaged elsewhere fails then, and plays as a failed clip. Throws LoadError as the check does
+// for a file that is not an Ogg Vorbis clip within ClipLimits at all.
+OggVorbisInfo probe_ogg_vorbis(std::span<const uint8_t> bytes, const std::string& name);
 // Rewrites the checksum of every page in place, up to the first one that is not well framed;
 // returns how many were rewritten. For tools and tests that edit pages.
 size_t ogg_refresh_crcs(std::span<uint8_t> bytes);

@@ -168,6 +168,54 @@ TEST(DeferredClips, ADamagedFileIsRefusedAtLoadAndOneThatChangesLaterStaysSilent
     std::filesystem::remove_all(dir);
 }
 
+// The page's start: each clip is only probed at load, for what its slot needs; the decode
+// checks it whole. The probe agrees with the whole check on every shipped clip; what is no
+// Ogg Vorbis clip at all is still refused at load; damage past the first page is found at
+// the decode, and the clip stays silent with its length.
+TEST(DeferredClips, AProbeAtLoadAgreesWithTheCheckAndTheDecodeFindsTheRest)
+{
+    for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(LK_SOURCE_DIR) + "/assets")) {
+        if (e.path().extension() != ".ogg")
+            continue;
+        const std::vector<uint8_t> bytes = read_clip_file(e.path().string(), ClipLimits::max_ogg_bytes);
+        const OggVorbisInfo whole = check_ogg_vorbis(bytes, "x"), probed = probe_ogg_vorbis(bytes, "x");
+        EXPECT_EQ(probed.channels, whole.channels) << e.path();
+        EXPECT_EQ(probed.sample_rate, whole.sample_rate) << e.path();
+        EXPECT_EQ(probed.frames, whole.frames) << e.path();
+    }
+    std::vector<uint8_t> pop = read_clip_file(asset("fx/pop.ogg"), ClipLimits::max_ogg_bytes);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> rate = pop, cut(pop.begin(), pop.end() - 10), chans = pop;
+    const size_t id = 27u + pop[26];
+    rate[id + 12] = 0x10, rate[id + 13] = 0, rate[id + 14] = 0, rate[id + 15] = 0;  // 16 Hz
+    chans[id + 11] = 3;
+    for (const Case& c : {Case{"not ogg", {'n', 'o', 't'}}, Case{"16 Hz", rate}, Case{"3 channels", chans},
+                          Case{"cut short", cut}})
+        EXPECT_THROW(probe_ogg_vorbis(c.bytes, "x"), LoadError) << c.what;
+
+    const std::string dir = ::testing::TempDir() + "/lk_probe_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    std::vector<uint8_t> damaged = pop;
+    damaged[damaged.size() / 2] ^= 0x55;  // a page's checksum no longer holds
+    std::ofstream(dir + "/pop.ogg", std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()),
+                                                          static_cast<std::streamsize>(damaged.size()));
+    ClipLibrary lib(dir);
+    lib.set_deferred(true);
+    lib.set_check_at_load(false);
+    const ClipPtr clip = lib.load("pop.ogg");
+    EXPECT_EQ(clip->frames(), check_ogg_vorbis(pop, "x").frames);
+    lib.finish_all();
+    EXPECT_TRUE(clip->failed());
+    EXPECT_EQ(lib.take_failures().size(), 1u);
+    ClipLibrary strict(dir);
+    strict.set_deferred(true);
+    EXPECT_THROW(strict.load("pop.ogg"), LoadError) << "checked whole at load, as the desktop does";
+    std::filesystem::remove_all(dir);
+}
+
 // The window's rule: nothing waits. A key played before its clip is ready reads playing at
 // its start and its voice starts at the first frame after the clip is.
 TEST_F(AppFixture, APlayerAskedBeforeItsClipIsReadySoundsFromTheFrameThatFindsItReady)
