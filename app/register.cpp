@@ -1,6 +1,7 @@
 #include "app/register.h"
 
 #include "app/autoplay/autoplay.h"
+#include "app/autoplay/demo_lights.h"
 #include "app/lessons/lessons.h"
 #include "app/recording/record_script.h"
 #include "app/shell/parents.h"
@@ -20,6 +21,7 @@ void register_all_types(Registry& registry)
     registry.add<noteeraser>(&noteeraser::describe);
     registry.add<AutoPlay>(&AutoPlay::describe);
     registry.add<MusicNotesManagerScript>(&MusicNotesManagerScript::describe);
+    registry.add<DemoLights>(&DemoLights::describe);
     register_shell_types(registry);
     register_parent_types(registry);
 }

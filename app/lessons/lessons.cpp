@@ -1,7 +1,10 @@
 #include "app/lessons/lessons.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/audio/audio_player.h"
+#include "platform/fx/effects.h"
 #include "platform/scene/json.h"
 #include "platform/scene/type_builder.h"
 
@@ -77,6 +80,8 @@ void DropList::mark_glow()
 void DropList::Next()
 {
     all_pressable();
+    celebrating_ = false;
+    show_progress(0, false);
     say = 500;
     IndexNo = IndexNo + 1;
     DropdownList->set_selected(IndexNo);  // may report a change, which sets IndexNo again
@@ -86,6 +91,8 @@ void DropList::Next()
 void DropList::Preview()
 {
     all_pressable();
+    celebrating_ = false;
+    show_progress(0, false);
     say = 500;
     IndexNo = IndexNo - 1;
     DropdownList->set_selected(IndexNo);
@@ -95,6 +102,8 @@ void DropList::Preview()
 void DropList::Eraser()
 {
     all_pressable();
+    celebrating_ = false;
+    show_progress(0, false);
     say = 500;
 }
 
@@ -103,6 +112,10 @@ void DropList::Play()
     if (static_cast<uint32_t>(IndexNo) >= SongBook::kSongs)
         return;
     say = 1;
+    celebrating_ = false;
+    celebrated_ = false;
+    last_press_ = app().now();
+    show_progress(0, true);
     // In range: a catalogue holds kSongs songs, each of at least one note.
     const auto& first = app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].notes.front();
     auto k = keys();
@@ -120,6 +133,11 @@ void DropList::cal()
     if (say < 1 || say > f)
         return;
     auto k = keys();
+    // A right press: its key sparkles.
+    last_press_ = app().now();
+    for (uint8_t key : notes[static_cast<size_t>(say - 1)])
+        if (auto* sparkle = (*k[key])->object().get<ParticleEffect>())
+            sparkle->play(false);
     if (say < f) {
         for (uint8_t key : notes[static_cast<size_t>(say - 1)])
             (*k[key])->pressable = false;
@@ -127,11 +145,62 @@ void DropList::cal()
             (*k[key])->pressable = true;
         mark_glow();
         say = say + 1;
+        show_progress(static_cast<float>(say - 1) / static_cast<float>(f), true);
         return;
     }
-    all_pressable();
+    // Once a song: a song that stays on its last note (past 30) frees the keys at each
+    // further press, as it did before there was a celebration.
+    if (celebrated_)
+        all_pressable();
+    else
+        celebrate();
     if (IndexNo <= 30)
         say = 500;
+}
+
+void DropList::celebrate()
+{
+    // The song is done: stars and a chime, and the keys free up once they are over (a press
+    // meanwhile does nothing, so the song's end is not played again).
+    show_progress(1, true);
+    celebrating_ = true;
+    celebrated_ = true;
+    for (Ref<Button>* b : keys()) {
+        (*b)->pressable = false;
+        (*b)->glow = false;
+    }
+    if (SceneObject* c = celebration.get()) {
+        if (auto* stars = c->get<ParticleEffect>())
+            stars->play(true);
+        if (auto* chime = c->get<AudioPlayer>())
+            chime->play();
+    }
+    app().after(*this, static_cast<float>(kCelebration), [this] {
+        if (!celebrating_)
+            return;
+        celebrating_ = false;
+        all_pressable();
+    });
+}
+
+void DropList::show_progress(float done, bool shown)
+{
+    if (SceneObject* p = progress.get()) {
+        p->set_active(shown);
+        if (auto* bar = p->get<Image>())
+            bar->set_fill(done);
+    }
+}
+
+void DropList::update()
+{
+    // The keys a lesson waits for pulse; after a pause without a press, more, as a hint.
+    const double t = app().now();
+    const bool hint = t - last_press_ >= kHintAfter;
+    const double rate = hint ? 2.0 : 1.0, depth = hint ? 0.8 : 0.35;
+    const float scale = static_cast<float>(1 + depth * (0.5 + 0.5 * std::sin(2 * 3.14159265358979 * rate * t)));
+    for (Ref<Button>* b : keys())
+        (*b)->glow_scale = scale;
 }
 
 void DropList::describe(TypeBuilder<DropList>& b)
@@ -148,6 +217,9 @@ void DropList::describe(TypeBuilder<DropList>& b)
         .op("Eraser", &DropList::Eraser)
         .op("Play", &DropList::Play)
         .op("cal", &DropList::cal)
+        .field("progress", &DropList::progress)
+        .field("celebration", &DropList::celebration)
+        .state("celebrating", &DropList::celebrating_)
         .class_field("SiraNo", &LessonShared::SiraNo);
 }
 

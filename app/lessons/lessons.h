@@ -17,11 +17,21 @@ class DropList final : public Behaviour {
 public:
     LK_KIND(DropList)
     Ref<Dropdown> DropdownList;
+    // What makes a lesson a reward (each may be missing): a bar (an Image with a horizontal
+    // fill) that fills as the song goes, and an object whose particle effects and audio
+    // player celebrate its end.
+    Weak<SceneObject> progress;
+    Weak<SceneObject> celebration;
     // One per key, named as keys::kLessonOrder (the scenes refer to them by these names).
     Ref<Button> C3, D3, E3, F3, G3, A3, B3, C4, D4, E4, C3_1, D3_1, F3_1, G3_1, A3_1, C4_1, D4_1;
     int32_t say = 1;
 
+    // The next key pulses gently, and more strongly as a hint after a pause.
+    static constexpr double kHintAfter = 4.0;    // seconds without a press
+    static constexpr double kCelebration = 1.6;  // seconds before the keys free up
+
     void start() override;
+    void update() override;
     void Dropdown_IndexChanged(int32_t index);
     void Next();
     void Preview();
@@ -37,8 +47,14 @@ private:
     // The key buttons in declared order.
     std::array<Ref<Button>*, keys::kCount> keys();
 
+    void show_progress(float done, bool shown);
+    void celebrate();
+
     int32_t IndexNo = 0;
     std::vector<std::string> Names;
+    double last_press_ = 0;    // the app's clock at the lesson's last step
+    bool celebrating_ = false;  // the song is done: the keys wait for the celebration
+    bool celebrated_ = false;   // since the last Play
 };
 
 // Shows and hides the two label sets of the note sheet (key names two ways).

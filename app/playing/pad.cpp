@@ -72,10 +72,18 @@ void Pad::update()
         count_out();
     if (Loop)
         mix_loop(app().shared<PadShared>().LoopMusicCount);
+    // A key that sounds shows its happy colour whole, even when a lesson has just locked it.
+    if (auto* b = object().get<Button>()) {
+        if (!tint_saved_) {
+            tint_saved_ = true;
+            locked_tint_ = b->disabled_tint;
+        }
+        b->disabled_tint = sounding ? Color{1, 1, 1, 1} : locked_tint_;
+    }
     // A key locked by a demo says so: greyed, so a silent touch is not a broken key.
     const bool locked = !Loop && app().shared<AutoPlayShared>().locked;
-    pad_image->color = sounding ? DownColor : locked ? locked_look(UpColor) : UpColor;
-    if (sounding) {
+    pad_image->color = sounding || lit ? DownColor : locked ? locked_look(UpColor) : UpColor;
+    if (sounding && !lit) {
         const float length = audio->clip() ? audio->clip()->length() : 0.0f;
         pad_image->set_fill(length > 0 ? audio->position() / length : 1.0f);
     } else {
@@ -241,6 +249,7 @@ void Pad::describe(TypeBuilder<Pad>& b)
         .field("DownColor", &Pad::DownColor)
         .field("UpSprite", &Pad::UpSprite)
         .field("GruoupNo", &Pad::GruoupNo, Range{0, 1000})
+        .state("lit", &Pad::lit)
         .state("audio", &Pad::audio)
         .state("pad_image", &Pad::pad_image)
         .requires_component<AudioPlayer>()

@@ -19,6 +19,7 @@ public:
     Color UpColor, DownColor;
     Picture UpSprite;
     int32_t GruoupNo = 0;
+    bool lit = false;  // a demo plays this key now: shown pressed
 
     void start() override;
     void update() override;
@@ -47,6 +48,8 @@ private:
     Ref<Image> pad_image;
     bool counted_ = false;  // a loop pad that is one of PadShared::LoopMusicCount
     float base_volume_ = 1;  // a loop pad's own volume, before the mix
+    bool tint_saved_ = false;
+    Color locked_tint_{};  // its button's own look when it cannot be pressed
 };
 
 // Names the backing track the loop pads follow: the audio player on its own object. It steps

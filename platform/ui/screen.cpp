@@ -33,7 +33,7 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
     if (const Image* img = o.get<Image>(); img && img->enabled()) {
         if (const Button* b = o.get<Button>(); b && b->glow && b->pressable && b->enabled()) {
             DrawCmd glow;
-            const float g = std::min(r.w, r.h) * 0.1f;
+            const float g = std::min(r.w, r.h) * 0.1f * std::clamp(b->glow_scale, 0.0f, 4.0f);
             glow.rect = {r.x - g, r.y - g, r.w + 2 * g, r.h + 2 * g};
             glow.color = theme.glow;
             glow.corner = img->corner * std::min(r.w, r.h) + g;

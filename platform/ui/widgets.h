@@ -48,6 +48,7 @@ public:
     // Drawn with a halo in the theme's glow colour while it can be pressed: set by code that
     // wants a button picked out (the next step of a lesson, say).
     bool glow = false;
+    float glow_scale = 1;  // the halo's width, as a multiple of its usual (a pulse moves it)
     Event<> on_click;
 
     bool accepts_click() const { return pressable && enabled() && object().active_in_hierarchy(); }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/lessons/lessons.h"
+#include "platform/fx/effects.h"
 #include "support/fixture.h"
 
 namespace lk::test {
@@ -156,6 +157,15 @@ TEST_F(LessonTest, Song22PlayedThroughFreesTheKeyboardAndGoesIdle)
     for (size_t n = 2; n < notes.size(); ++n)
         run(std::string("tap Keyboard/") + kKeyNames[notes[n][0]] + "\n");
     EXPECT_EQ(get("@DropList", "DropList.say"), 500);
+    // The end: a full bar, stars and a chime, the keys held until they are over.
+    EXPECT_EQ(get("@DropList", "DropList.celebrating"), true);
+    EXPECT_EQ(get("LessonBar/Progress", "Image.fill"), 1);
+    EXPECT_EQ(get("Celebration", "AudioPlayer.playing"), true);
+    EXPECT_EQ(pressable().size(), 0u);
+    run("frames 80\n");  // 1.33 s: not yet
+    EXPECT_EQ(pressable().size(), 0u);
+    run("frames 20\n");
+    EXPECT_EQ(get("@DropList", "DropList.celebrating"), false);
     EXPECT_EQ(pressable().size(), 17u);
     run("tap Keyboard/C3\n");
     EXPECT_EQ(get("@DropList", "DropList.say"), 500);
@@ -166,9 +176,13 @@ TEST_F(LessonTest, Song50StaysOnItsLastNoteAfterItsEnd)
     run("select LessonBar/SongList 50\nclick LessonBar/PlaySongButton\n");
     play_through(50, 27);
     EXPECT_EQ(get("@DropList", "DropList.say"), 27);
+    run("wait 1.7\n");
     EXPECT_EQ(pressable().size(), 17u);
+    // Further presses stay on the last note and celebrate no more: the keys stay free.
     play_through(50, 1);
     EXPECT_EQ(get("@DropList", "DropList.say"), 27);
+    EXPECT_EQ(get("@DropList", "DropList.celebrating"), false);
+    EXPECT_EQ(pressable().size(), 17u);
 }
 
 TEST_F(LessonTest, Song43OpensOnTwoKeysAndEitherMovesItOn)
@@ -246,6 +260,51 @@ TEST_F(LessonTest, TheNoteSheetShowsOneLabelSetAtATime)
             EXPECT_EQ(get(std::string("Keyboard/") + k + "/DoReMi", "Text.enabled"), s.doremi) << s.button << " " << k;
         }
     }
+}
+
+}  // namespace
+}  // namespace lk::test
+
+namespace lk::test {
+namespace {
+
+// A lesson rewards: the key it waits for pulses, and pulses more after a pause; a right press
+// sparkles; the bar fills note by note.
+TEST(LessonRewards, TheNextKeyPulsesAHintFollowsAPauseAndRightPressesSparkle)
+{
+    std::ostringstream out, diag;
+    HeadlessApp happ(LK_SOURCE_DIR, out, diag);
+    happ.start("Song_Mode");
+    auto run = [&](const std::string& commands) {
+        std::istringstream in(commands);
+        happ.run_script(in);
+    };
+    run("select LessonBar/SongList 22\ntap LessonBar/PlaySongButton\n");
+    Scene& scene = *happ.app().scene();
+    const Button& c3 = *scene.find_path("Keyboard/C3")->get<Button>();
+    auto widest = [&](int frames) {
+        float most = 0;
+        for (int f = 0; f < frames; ++f) {
+            run("frames 1\n");
+            most = std::max(most, c3.glow_scale);
+        }
+        return most;
+    };
+    const float gentle = widest(60);
+    EXPECT_GT(gentle, 1.2f);
+    EXPECT_LE(gentle, 1.36f);
+    run("wait 3.5\n");
+    EXPECT_GT(widest(60), 1.6f) << "after a pause the lit key pulses as a hint";
+
+    const ParticleEffect& sparkle = *scene.find_path("Keyboard/C3")->get<ParticleEffect>();
+    const uint64_t before = sparkle.plays();
+    run("tap Keyboard/E4\n");  // not the lit key: no sparkle, no step
+    EXPECT_EQ(sparkle.plays(), before);
+    run("tap Keyboard/C3\n");
+    EXPECT_EQ(sparkle.plays(), before + 1);
+    const float bar = scene.find_path("LessonBar/Progress")->get<Image>()->fill;
+    EXPECT_NEAR(bar, 1.0f / 42, 1e-4);
+    EXPECT_LE(widest(30), 1.36f) << "a press ends the hint";
 }
 
 }  // namespace

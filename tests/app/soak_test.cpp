@@ -95,7 +95,8 @@ public:
             const bool shows_down = o.require<Image>().color == pad->DownColor && !(pad->DownColor == pad->UpColor);
             if (pad->Loop && player.playing())
                 ++sounding_loops;
-            if (shows_down && !player.playing())
+            // A key a demo plays shows pressed while the demo's clip sounds it.
+            if (shows_down && !player.playing() && !pad->lit)
                 f << o.path() << " shows pressed with nothing playing; ";
             if (player.playing()) {
                 const Seen now_seen{player.position(), player.starts(), now};

@@ -241,8 +241,11 @@ def keyboard(rect, lesson=False):
         o = {"name": k, "rect": rect, "components": comps}
         if lesson:
             # In a lesson only the next note's key is pressable; its click moves the lesson on.
-            comps.append({"kind": "Button", "disabled_tint": color("key_disabled"),
+            # The others fade towards the paper but keep their own colour, so a glowing black
+            # key stands out from the black keys that wait; a right press sparkles.
+            comps.append({"kind": "Button", "disabled_tint": [1, 1, 1, 0.45],
                           "on_click": [call("Lesson", "DropList.cal")]})
+            comps.append({"kind": "ParticleEffect", "color": color("gold"), "burst": 12, "speed": 0.2})
             o["children"] = note_labels(k, black)
         return o
 
@@ -296,10 +299,26 @@ def lesson_controls(rect):
         button("PlaySongButton", bar.cell(0.13), color("green"), "Play", [call("Lesson", "DropList.Play")]),
         button("NextButton", bar.cell(0.08), color("blue"), ">", [call("Lesson", "DropList.Next")]),
         button("EraserButton", bar.cell(0.1), color("grey"), "Free", [call("Lesson", "DropList.Eraser")]),
+        {"name": "Progress", "active": False, "rect": [frac(bar.x), 0.38, frac(0.99 - bar.x), 0.24],
+         "comment": "Fills as the song goes: shown from Play to the song's end.",
+         "components": [{"kind": "Image", "color": color("green"), "corner": 0.5, "fill_method": "horizontal",
+                         "fill": 0, "raycast": False}]},
     ]},
         {"name": "Lesson", "rect": [0, 0, 0, 0], "components": [
-            dict({"kind": "DropList", "DropdownList": "LessonBar/SongList"}, **fields),
+            dict({"kind": "DropList", "DropdownList": "LessonBar/SongList", "progress": "LessonBar/Progress",
+                  "celebration": "Celebration"}, **fields),
             dict({"kind": "noteeraser"}, **sheet)]}]
+
+
+def celebration():
+    """A song's end: stars in three colours over the keys, and a chime."""
+    return {"name": "Celebration", "rect": KEYBOARD,
+            "components": [{"kind": "AudioPlayer", "clip": "fx/chime.ogg"},
+                           {"kind": "ParticleEffect", "color": color("gold"), "burst": 40, "speed": 0.5,
+                            "size": 0.035, "lifetime": 1.4}],
+            "children": [{"name": f"Stars{i + 1}", "components": [
+                {"kind": "ParticleEffect", "color": c, "burst": 30, "speed": 0.45, "size": 0.03, "lifetime": 1.3}]}
+                for i, c in enumerate([color("pink"), color("blue"), color("green")])]}
 
 
 def recorder(rect):
@@ -328,7 +347,8 @@ def chains():
         fields = {"kind": "AutoPlay", "ml": "Keyboard"}
         fields.update({k: f"Demo/{v}" for k, v in links.items()})
         return {"name": name, "components": [{"kind": "AudioPlayer", "clip": f"demo/{demo}.ogg"}, fields]}
-    return {"name": "Demo", "rect": [0, 0, 0, 0], "children": [
+    return {"name": "Demo", "rect": [0, 0, 0, 0],
+            "components": [{"kind": "DemoLights", "keyboard": "Keyboard"}], "children": [
         el("Twinkle1", "twinkle_1", nextPlay="Twinkle2", NewPlay2="Row1"),
         el("Twinkle2", "twinkle_2", nextPlay="Twinkle3"),
         el("Twinkle3", "twinkle_3", nextPlay="Twinkle4", NewPlay2="Twinkle4"),
@@ -401,6 +421,7 @@ def scene(name, mode_button, extra, lesson=False):
     ] + extra + [
         chains(),
         keyboard(KEYBOARD, lesson),
+    ] + ([celebration()] if lesson else []) + [
         {"name": "Record_2", "active": False, "rect": TAKE_DOT,
          "comment": "Shown from the first recorded press: a red dot that says a take exists.",
          "components": [{"kind": "Image", "color": color("record_dot"), "corner": 0.5}]},

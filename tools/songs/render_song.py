@@ -50,6 +50,7 @@ KEYS = keys.lesson_order()
 FPS = 240
 TAIL_SECONDS = 2.0   # let the last note ring
 LEAD_SECONDS = 0.5   # silence before the first note
+CELEBRATION_SECONDS = 1.7  # past DropList::kCelebration, when the keys free up
 
 
 def load_songs(path):
@@ -94,8 +95,12 @@ def driver_script(number, notes, beat):
             out.append("slide %s" % " ".join("Keyboard/%s" % key for key in keys_of(note)))
             out.append("click Keyboard/%s" % first)
         out.append("wait %.4f" % beat)
-    # The last press frees the keyboard; songs 0 to 30 go idle, the rest stay on their last note.
+    # The last press starts the song's celebration; once it is over the keyboard is free.
+    # Songs 0 to 30 go idle, the rest stay on their last note.
     out.append("expect @DropList DropList.say %d" % (500 if number <= 30 else len(notes)))
+    out.append("expect @DropList DropList.celebrating true")
+    out.append("wait %.4f" % CELEBRATION_SECONDS)
+    out.append("expect @DropList DropList.celebrating false")
     for key in KEYS:
         out.append("expect Keyboard/%s Button.pressable true" % key)
     out.append("wait %.4f" % TAIL_SECONDS)

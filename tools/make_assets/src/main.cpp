@@ -164,6 +164,28 @@ Signal play_phrase(FluidRenderer& fluid, const Instrument& ins, const std::map<i
     return clip;
 }
 
+// The keys a demo clip plays, in the clip's own time, for the app to light them as it plays:
+// each note's key name, its attack and its release in seconds. The key's attack in the clip
+// is its score's start plus the preroll every note keeps before its onset.
+void write_score(const std::filesystem::path& file, const std::vector<TimedNote>& notes)
+{
+    std::string text = "{\"about\": \"The keys the clip beside this file plays, made by make_assets with it: "
+                       "key, attack and release in seconds of the clip.\",\n \"notes\": [";
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const int index = notes[i].key - lk::keys::kLowestMidi;
+        if (index < 0 || index >= static_cast<int>(lk::keys::kCount))
+            throw std::runtime_error(file.string() + ": a note off the keyboard");
+        char line[96];
+        const double at = static_cast<double>(notes[i].start + kPreroll) / kRate;
+        std::snprintf(line, sizeof line, "%s\n  [\"%s\", %.4f, %.4f]", i ? "," : "",
+                      std::string(lk::keys::kNames[static_cast<size_t>(index)]).c_str(), at,
+                      at + static_cast<double>(notes[i].hold) / kRate);
+        text += line;
+    }
+    text += "\n]}\n";
+    write_bytes(file, text.data(), text.size());
+}
+
 std::string fmt(const char* f, double v)
 {
     char buf[64];
@@ -494,6 +516,8 @@ int run(const Options& opt)
     }
 
     const fs::path root(opt.out);
+    for (const auto& [clip, notes] : scores)
+        write_score((root / clip).replace_extension(".json"), notes);
     bool ok = true;
     size_t total = 0, failed = 0;
     size_t backing_len = 0;
