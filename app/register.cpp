@@ -3,6 +3,7 @@
 #include "app/autoplay/autoplay.h"
 #include "app/autoplay/demo_lights.h"
 #include "app/lessons/lessons.h"
+#include "app/lessons/song_picker.h"
 #include "app/recording/record_script.h"
 #include "app/shell/parents.h"
 #include "app/shell/shell.h"
@@ -19,6 +20,7 @@ void register_all_types(Registry& registry)
     registry.add<RecordScript>(&RecordScript::describe);
     registry.add<DropList>(&DropList::describe);
     registry.add<noteeraser>(&noteeraser::describe);
+    registry.add<SongPicker>(&SongPicker::describe);
     registry.add<AutoPlay>(&AutoPlay::describe);
     registry.add<MusicNotesManagerScript>(&MusicNotesManagerScript::describe);
     registry.add<DemoLights>(&DemoLights::describe);

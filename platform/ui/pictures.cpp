@@ -157,6 +157,18 @@ std::vector<Shape> lock()
     };
 }
 
+// Cards fanned out, for the song picker: three rounded cards, the front one white.
+std::vector<Shape> cards()
+{
+    return {
+        box(0.08f, 0.22f, 0.5f, 0.62f, 0.08f, Ink::shade(0.35f)),
+        box(0.25f, 0.16f, 0.5f, 0.62f, 0.08f, Ink::shade(0.65f)),
+        box(0.42f, 0.1f, 0.5f, 0.62f, 0.08f, kWhite),
+        circle(0.56f, 0.28f, 0.22f, 0.22f, Ink::shade(-0.3f)),
+        box(0.52f, 0.56f, 0.3f, 0.06f, 0.03f, Ink::shade(-0.3f)),
+    };
+}
+
 const std::map<std::string, std::vector<Shape>, std::less<>>& all_pictures()
 {
     static const std::map<std::string, std::vector<Shape>, std::less<>> pictures = {
@@ -171,6 +183,7 @@ const std::map<std::string, std::vector<Shape>, std::less<>>& all_pictures()
         {"balloon", balloon()},
         {"drum", drum()},
         {"lock", lock()},
+        {"cards", cards()},
     };
     return pictures;
 }

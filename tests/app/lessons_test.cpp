@@ -309,3 +309,47 @@ TEST(LessonRewards, TheNextKeyPulsesAHintFollowsAPauseAndRightPressesSparkle)
 
 }  // namespace
 }  // namespace lk::test
+
+namespace lk::test {
+namespace {
+
+// The song picker: pages of cards, the chosen song's page first; a card opens its lesson, as
+// picking it in the dropdown and pressing Play would, even after Next ran past the end.
+TEST(SongPickerTest, ACardOpensItsSongsLessonFromAnyPage)
+{
+    std::ostringstream out, diag;
+    HeadlessApp happ(LK_SOURCE_DIR, out, diag);
+    happ.start("Song_Mode");
+    auto run = [&](const std::string& commands) {
+        out.str("");
+        std::istringstream in(commands);
+        happ.run_script(in);
+        return out.str();
+    };
+    run("select LessonBar/SongList 27\ntap LessonBar/PickSongButton\n");
+    EXPECT_EQ(run("get #SongPicker Object.active\n"), "value true\n");
+    EXPECT_EQ(run("get SongPicker/Card/Page Text.text\n"), "value \"3 / 6\"\n") << "the chosen song's page";
+    EXPECT_TRUE(happ.app().scene()->find_path("SongPicker/Card/Song4")->get<Button>()->glow) << "the chosen song stands out";
+    EXPECT_EQ(run("get SongPicker/Card/Song4/Label Text.text\n"),
+              "value " + Json(happ.app().service<SongBook>()->songs()[27].title).dump() + "\n");
+    // The pages wrap, and the last shows only the songs there are.
+    run("tap SongPicker/Card/NextPage\ntap SongPicker/Card/NextPage\ntap SongPicker/Card/NextPage\n");
+    EXPECT_EQ(run("get SongPicker/Card/Page Text.text\n"), "value \"6 / 6\"\n");
+    EXPECT_EQ(run("get SongPicker/Card/Song4 Object.active\n"), "value true\n");
+    EXPECT_EQ(run("get SongPicker/Card/Song5 Object.active\n"), "value false\n");
+    run("tap SongPicker/Card/NextPage\n");
+    EXPECT_EQ(run("get SongPicker/Card/Page Text.text\n"), "value \"1 / 6\"\n");
+    run("tap SongPicker/Card/PreviousPage\ntap SongPicker/Card/Song4\n");  // song 60 + 3 = 63
+    EXPECT_EQ(run("get #SongPicker Object.active\n"), "value false\n");
+    EXPECT_EQ(run("get LessonBar/SongList Dropdown.selected\n"), "value 63\n");
+    EXPECT_EQ(run("get @DropList DropList.say\n"), "value 1\n");
+    // Next runs past the end (the dropdown stays on 63); the same card still opens song 63.
+    run("click LessonBar/NextButton\n");
+    EXPECT_EQ(run("get @DropList DropList.IndexNo\n"), "value 64\n");
+    run("tap LessonBar/PickSongButton\ntap SongPicker/Card/Song4\n");
+    EXPECT_EQ(run("get @DropList DropList.IndexNo\n"), "value 63\n");
+    EXPECT_EQ(run("get @DropList DropList.say\n"), "value 1\n");
+}
+
+}  // namespace
+}  // namespace lk::test

@@ -292,7 +292,10 @@ def lesson_controls(rect):
     for i, k in enumerate(DECLARED):
         sheet[f"do{i + 3}"] = f"Keyboard/{k}/DoReMi"
     return [{"name": "LessonBar", "rect": rect, "children": [
-        {"name": "SongList", "rect": bar.cell(0.36), "components": [
+        {"name": "PickSongButton", "rect": bar.cell(0.08), "components": [
+            {"kind": "Image", "color": color("purple"), "corner": 0.35, "sprite": "cards"},
+            {"kind": "Button", "on_click": [call("Lesson", "SongPicker.Open")]}]},
+        {"name": "SongList", "rect": bar.cell(0.28), "components": [
             {"kind": "Image", "color": color("white"), "corner": 0.3},
             {"kind": "Dropdown", "on_change": [call("Lesson", "DropList.Dropdown_IndexChanged")]}]},
         button("PreviewButton", bar.cell(0.08), color("blue"), "<", [call("Lesson", "DropList.Preview")]),
@@ -307,7 +310,41 @@ def lesson_controls(rect):
         {"name": "Lesson", "rect": [0, 0, 0, 0], "components": [
             dict({"kind": "DropList", "DropdownList": "LessonBar/SongList", "progress": "LessonBar/Progress",
                   "celebration": "Celebration"}, **fields),
-            dict({"kind": "noteeraser"}, **sheet)]}]
+            dict({"kind": "noteeraser"}, **sheet),
+            {"kind": "SongPicker", "panel": "SongPicker", "songs": "LessonBar/SongList", "lesson": "Lesson",
+             "cards": [f"SongPicker/Card/Song{i + 1}" for i in range(PICKER_CARDS)],
+             "page_text": "SongPicker/Card/Page", "colours": [c for c in CARD_COLOURS]}]}]
+
+
+# The song picker: pages of cards, four across and three down.
+PICKER_CARDS = 12
+CARD_COLOURS = [[0.99, 0.8, 0.55, 1], [0.7, 0.85, 1, 1], [0.78, 0.93, 0.7, 1], [1, 0.76, 0.82, 1],
+                [0.85, 0.78, 1, 1], [1, 0.92, 0.6, 1]]
+
+
+def song_picker():
+    """Every song as a card to tap; arrows turn the pages. Tapping a card opens its lesson."""
+    card = [0.06, 0.03, 0.88, 0.84]
+    cells = []
+    for row in range(3):
+        across = Row(x=0.1, gap=0.02, y=frac(0.15 + row * 0.24), h=0.22)
+        cells += [across.cell(0.185) for _ in range(4)]
+    cards = [{"name": f"Song{i + 1}", "rect": r, "components": [
+        {"kind": "Image", "color": CARD_COLOURS[i % len(CARD_COLOURS)], "corner": 0.2},
+        {"kind": "Button", "on_click": [call("Lesson", "SongPicker.Pick", i)]}],
+        "children": [dark_label("", (0.06, 0.1, 0.88, 0.8), size=0.3)]} for i, r in enumerate(cells)]
+    children = [dark_label("Songs", (0.3, 0.02, 0.4, 0.11), size=0.8, name="Title")] + cards + [
+        button("PreviousPage", [0.01, 0.4, 0.07, 0.2], color("blue"), "<", [call("Lesson", "SongPicker.Page", -1)]),
+        button("NextPage", [0.92, 0.4, 0.07, 0.2], color("blue"), ">", [call("Lesson", "SongPicker.Page", 1)]),
+        dark_label("", (0.4, 0.88, 0.2, 0.1), size=0.7, name="Page")]
+    return {"name": "SongPicker", "active": False, "rect": [0, 0, 1, 1],
+            "components": [{"kind": "Image", "color": color("dim")}],
+            "children": [
+                {"name": "Card", "rect": card, "components": [{"kind": "Image", "color": color("paper"), "corner": 0.05}],
+                 "children": children},
+                {"name": "CloseButton", "rect": [frac(card[0] + card[2] - 0.09), frac(card[1] + 0.02), 0.08, 0.13],
+                 "components": [{"kind": "Image", "color": color("red"), "corner": 0.5, "sprite": "close"},
+                                {"kind": "Button", "on_click": [call("Lesson", "SongPicker.Close")]}]}]}
 
 
 def celebration():
@@ -448,6 +485,7 @@ def scene(name, mode_button, extra, lesson=False):
               "children": [label("Free play", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="RealPianoText",
                                  enabled=False)]},
          ]},
+    ] + ([song_picker()] if lesson else []) + [
         parent_gate(),
         parent_corner(),
         {"name": "Fader", "rect": [0, 0, 1, 1],

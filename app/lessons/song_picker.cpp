@@ -1,0 +1,97 @@
+#include "app/lessons/song_picker.h"
+
+#include <string>
+
+#include "app/lessons/lessons.h"
+#include "app/lessons/song_book.h"
+#include "platform/scene/type_builder.h"
+
+namespace lk {
+
+void SongPicker::start()
+{
+    panel->set_active(false);
+    if (cards.size() != kCardsPerPage)
+        throw SceneError("cards holds " + std::to_string(cards.size()) + " objects, not " +
+                         std::to_string(kCardsPerPage));
+}
+
+int32_t SongPicker::pages() const
+{
+    const auto n = static_cast<int32_t>(songs->options.size());
+    return n == 0 ? 1 : (n + kCardsPerPage - 1) / kCardsPerPage;
+}
+
+void SongPicker::Open()
+{
+    // On the page of the song chosen now, so the child sees where it is.
+    page = std::max(0, songs->selected()) / kCardsPerPage;
+    show_page();
+    panel->set_active(true);
+}
+
+void SongPicker::Close() { panel->set_active(false); }
+
+void SongPicker::Page(int32_t step)
+{
+    page = ((page + step) % pages() + pages()) % pages();
+    show_page();
+}
+
+void SongPicker::show_page()
+{
+    const auto n = static_cast<int32_t>(songs->options.size());
+    for (int32_t i = 0; i < kCardsPerPage; ++i) {
+        SceneObject& card = *cards[static_cast<size_t>(i)];
+        const int32_t song = page * kCardsPerPage + i;
+        card.set_active(song < n);
+        if (song >= n)
+            continue;
+        if (auto* image = card.get<Image>(); image && !colours.empty())
+            image->color = colours[static_cast<size_t>(song) % colours.size()];
+        for (const auto& child : card.children())
+            if (auto* t = child->get<Text>())
+                t->text = songs->options[static_cast<size_t>(song)];
+        if (auto* b = card.get<Button>())
+            b->glow = song == songs->selected();
+    }
+    page_text->text = std::to_string(page + 1) + " / " + std::to_string(pages());
+}
+
+void SongPicker::Pick(int32_t card)
+{
+    const int32_t song = page * kCardsPerPage + card;
+    if (card < 0 || card >= kCardsPerPage || song >= static_cast<int32_t>(songs->options.size()))
+        return;
+    panel->set_active(false);
+    // As the dropdown does, and then the lesson's Play; the lesson is told even when the
+    // dropdown already showed this song (after Next ran past the end, say).
+    songs->set_selected(song);
+    DropList& lessons = lesson->require<DropList>();
+    lessons.Dropdown_IndexChanged(song);
+    lessons.Play();
+}
+
+void SongPicker::describe(TypeBuilder<SongPicker>& b)
+{
+    b.required("panel", &SongPicker::panel)
+        .required("songs", &SongPicker::songs)
+        .required("lesson", &SongPicker::lesson)
+        .field("cards", &SongPicker::cards)
+        .required("page_text", &SongPicker::page_text)
+        .field("colours", &SongPicker::colours)
+        .state("page", &SongPicker::page)
+        .op("Open", &SongPicker::Open)
+        .op("Close", &SongPicker::Close)
+        .op("Page", &SongPicker::Page, Range{-1, 1})
+        .op("Pick", &SongPicker::Pick, Range{0, kCardsPerPage - 1})
+        .check([](const SongPicker& p) -> std::string {
+            if (p.cards.size() != kCardsPerPage)
+                return "cards needs " + std::to_string(kCardsPerPage) + " objects";
+            if (p.lesson.get() && !p.lesson.get()->get<DropList>())
+                return "lesson '" + p.lesson.get()->path() + "' has no DropList";
+            return "";
+        });
+}
+
+}  // namespace lk
