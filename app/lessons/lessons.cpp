@@ -194,6 +194,12 @@ void DropList::show_progress(float done, bool shown)
 
 void DropList::update()
 {
+    // With no song chosen, Play would do nothing: it does not look ready, and the list says why.
+    const bool chosen = static_cast<uint32_t>(IndexNo) < SongBook::kSongs;
+    if (SceneObject* p = play_button.get())
+        if (auto* b = p->get<Button>())
+            b->set_enabled(chosen);
+    DropdownList->placeholder = chosen ? "" : no_song;
     // The keys a lesson waits for pulse; after a pause without a press, more, as a hint.
     const double t = app().now();
     const bool hint = t - last_press_ >= kHintAfter;
@@ -219,6 +225,8 @@ void DropList::describe(TypeBuilder<DropList>& b)
         .op("cal", &DropList::cal)
         .field("progress", &DropList::progress)
         .field("celebration", &DropList::celebration)
+        .field("play_button", &DropList::play_button)
+        .field("no_song", &DropList::no_song)
         .state("celebrating", &DropList::celebrating_)
         .class_field("SiraNo", &LessonShared::SiraNo);
 }

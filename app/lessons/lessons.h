@@ -22,6 +22,10 @@ public:
     // player celebrate its end.
     Weak<SceneObject> progress;
     Weak<SceneObject> celebration;
+    // Play, which looks ready only while a song is chosen; with none (Next or Preview ran
+    // past the list's ends) the list says so in `no_song`.
+    Weak<SceneObject> play_button;
+    std::string no_song;
     // One per key, named as keys::kLessonOrder (the scenes refer to them by these names).
     Ref<Button> C3, D3, E3, F3, G3, A3, B3, C4, D4, E4, C3_1, D3_1, F3_1, G3_1, A3_1, C4_1, D4_1;
     int32_t say = 1;

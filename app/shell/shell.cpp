@@ -55,6 +55,9 @@ void Game::set_all(bool on)
     realpiano->set_enabled(on);
     puzzle_text->set_enabled(on);
     realpiano_text->set_enabled(on);
+    if (SceneObject* mark = here.get())
+        if (auto* image = mark->get<Image>())
+            image->set_enabled(on);
 }
 
 void Game::describe(TypeBuilder<Game>& b)
@@ -65,6 +68,7 @@ void Game::describe(TypeBuilder<Game>& b)
         .required("realpiano", &Game::realpiano)
         .required("puzzle_text", &Game::puzzle_text)
         .required("realpiano_text", &Game::realpiano_text)
+        .field("here", &Game::here)
         .op("SetActiveTrue", &Game::SetActiveTrue)
         .op("SetActiveFalse", &Game::SetActiveFalse);
 }

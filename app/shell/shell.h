@@ -42,6 +42,7 @@ public:
     LK_KIND(Game)
     Ref<Image> game, exit_button, puzzle, realpiano;
     Ref<Text> puzzle_text, realpiano_text;
+    Weak<SceneObject> here;  // marks the tile of the mode the child is in, shown with the panel
 
     void SetActiveTrue() { set_all(true); }
     void SetActiveFalse() { set_all(false); }

@@ -142,6 +142,7 @@ void register_engine_types(Registry& r)
     {
         auto b = r.add<Dropdown>();
         b.field("options", &Dropdown::options)
+            .field("placeholder", &Dropdown::placeholder)
             .property<int32_t>("selected", [](const Dropdown& d) { return d.selected(); },
                                [](Dropdown& d, const int32_t& v) { d.set_selected_without_notify(v); }, Range{0, 1000})
             .field("on_change", &Dropdown::on_change);

@@ -169,6 +169,18 @@ std::vector<Shape> cards()
     };
 }
 
+// A tick, for "you are here" on a light badge: two bars meeting at the bottom, rounded there.
+std::vector<Shape> tick()
+{
+    const Ink ink = Ink::of({0.2f, 0.55f, 0.3f, 1});
+    const float w = 0.16f;
+    return {
+        bar({0.22f, 0.52f}, {0.42f, 0.72f}, w, ink),
+        bar({0.42f, 0.72f}, {0.8f, 0.3f}, w, ink),
+        circle(0.42f - w / 2, 0.72f - w / 2, w, w, ink),
+    };
+}
+
 const std::map<std::string, std::vector<Shape>, std::less<>>& all_pictures()
 {
     static const std::map<std::string, std::vector<Shape>, std::less<>> pictures = {
@@ -184,6 +196,7 @@ const std::map<std::string, std::vector<Shape>, std::less<>>& all_pictures()
         {"drum", drum()},
         {"lock", lock()},
         {"cards", cards()},
+        {"tick", tick()},
     };
     return pictures;
 }

@@ -78,13 +78,14 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
         out.cmds.push_back(ring);
         out.cmds.push_back(knob);
     }
-    if (const Dropdown* d = o.get<Dropdown>(); d && d->enabled() && d->selected() >= 0 &&
-                                                 static_cast<size_t>(d->selected()) < d->options.size()) {
+    if (const Dropdown* d = o.get<Dropdown>();
+        d && d->enabled() &&
+        (!d->placeholder.empty() || (d->selected() >= 0 && static_cast<size_t>(d->selected()) < d->options.size()))) {
         DrawCmd c;
         c.kind = DrawCmd::Kind::text;
         c.rect = {r.x + r.w * 0.06f, r.y, r.w * 0.88f, r.h};
         c.color = theme.dropdown_text;
-        c.text = d->options[static_cast<size_t>(d->selected())];
+        c.text = !d->placeholder.empty() ? d->placeholder : d->options[static_cast<size_t>(d->selected())];
         c.text_px = r.h * 0.36f;
         out.cmds.push_back(std::move(c));
     }

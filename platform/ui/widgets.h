@@ -60,6 +60,9 @@ class Dropdown final : public Component {
 public:
     LK_KIND(Dropdown)
     std::vector<std::string> options;
+    // Shown instead of the chosen option while it is not empty: what the choice stands for
+    // does not hold (the lesson has run past the list's ends, say).
+    std::string placeholder;
     Event<int32_t> on_change;
 
     int32_t selected() const { return selected_; }

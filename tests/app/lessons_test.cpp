@@ -353,3 +353,39 @@ TEST(SongPickerTest, ACardOpensItsSongsLessonFromAnyPage)
 
 }  // namespace
 }  // namespace lk::test
+
+namespace lk::test {
+namespace {
+
+// States that tell the truth: with no song chosen Play does not look ready and the list says
+// so; the mode panel marks the mode the child is in.
+TEST(TruthfulStates, PlayAndTheListShowWhenNoSongIsChosenAndTheModePanelMarksTheMode)
+{
+    for (const char* scene : {"Song_Mode", "Record_Mode"}) {
+        const bool songs = std::string(scene) == "Song_Mode";
+        std::string script = "tap #MenuButton\nget ModePanel/PuzzleButton/Here Image.enabled\n"
+                             "get ModePanel/RealPianoButton/Here Image.enabled\ntap #ExitButton\n"
+                             "get ModePanel/" + std::string(songs ? "PuzzleButton" : "RealPianoButton") +
+                             "/Here Image.enabled\n";
+        if (songs)
+            script += "frames 1\nget LessonBar/PlaySongButton Button.enabled\n"
+                      "select LessonBar/SongList 63\nclick LessonBar/NextButton\nframes 1\n"
+                      "get LessonBar/PlaySongButton Button.enabled\nget LessonBar/SongList Dropdown.placeholder\n"
+                      "click LessonBar/PreviewButton\nframes 1\n"
+                      "get LessonBar/PlaySongButton Button.enabled\nget LessonBar/SongList Dropdown.placeholder\n";
+        const ScriptResult r = run_script(script, scene);
+        const std::string want =
+            songs ? "value true\nerror no object ModePanel/RealPianoButton/Here\nvalue false\n"
+                    "value true\nvalue false\nvalue \"Pick a song\"\nvalue true\nvalue \"\"\n"
+                  : "error no object ModePanel/PuzzleButton/Here\nvalue true\nvalue false\n";
+        std::string values;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("value") || line.starts_with("error"))
+                values += line + "\n";
+        EXPECT_EQ(values, want) << scene;
+    }
+}
+
+}  // namespace
+}  // namespace lk::test

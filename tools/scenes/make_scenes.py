@@ -309,7 +309,8 @@ def lesson_controls(rect):
     ]},
         {"name": "Lesson", "rect": [0, 0, 0, 0], "components": [
             dict({"kind": "DropList", "DropdownList": "LessonBar/SongList", "progress": "LessonBar/Progress",
-                  "celebration": "Celebration"}, **fields),
+                  "celebration": "Celebration", "play_button": "LessonBar/PlaySongButton",
+                  "no_song": "Pick a song"}, **fields),
             dict({"kind": "noteeraser"}, **sheet),
             {"kind": "SongPicker", "panel": "SongPicker", "songs": "LessonBar/SongList", "lesson": "Lesson",
              "cards": [f"SongPicker/Card/Song{i + 1}" for i in range(PICKER_CARDS)],
@@ -434,6 +435,12 @@ def decorations(rect):
     return {"name": "Decorations", "rect": rect, "children": items}
 
 
+# On the mode panel, the tile of the mode the child is in: a tick on a white badge.
+HERE_MARK = {"name": "Here", "rect": [0.8, 0.06, 0.14, 0.22],
+             "components": [{"kind": "Image", "color": [1, 1, 1, 1], "corner": 0.5, "sprite": "tick",
+                             "enabled": False, "raycast": False}]}
+
+
 def scene(name, mode_button, extra, lesson=False):
     """mode_button: (name, colour, text, calls) of the top bar's button to the other mode."""
     mode_name, mode_color, mode_text, mode_calls = mode_button
@@ -478,12 +485,12 @@ def scene(name, mode_button, extra, lesson=False):
               "components": [{"kind": "Image", "color": color("blue"), "corner": 0.2, "enabled": False},
                              {"kind": "Button", "guarded": True, "on_click": [call("Shell", "Menu.Song")]}],
               "children": [label("Songs", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="PuzzleText",
-                                 enabled=False)]},
+                                 enabled=False)] + ([HERE_MARK] if lesson else [])},
              {"name": "RealPianoButton", "rect": FREE_PLAY_TILE,
               "components": [{"kind": "Image", "color": color("orange"), "corner": 0.2, "enabled": False},
                              {"kind": "Button", "guarded": True, "on_click": [call("Shell", "Menu.Record")]}],
               "children": [label("Free play", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="RealPianoText",
-                                 enabled=False)]},
+                                 enabled=False)] + ([] if lesson else [HERE_MARK])},
          ]},
     ] + ([song_picker()] if lesson else []) + [
         parent_gate(),
@@ -505,7 +512,8 @@ def scene(name, mode_button, extra, lesson=False):
              {"kind": "Game", "game": "ModePanel", "exit_button": "ModePanel/ExitButton",
               "puzzle": "ModePanel/PuzzleButton", "realpiano": "ModePanel/RealPianoButton",
               "puzzle_text": "ModePanel/PuzzleButton/PuzzleText",
-              "realpiano_text": "ModePanel/RealPianoButton/RealPianoText"},
+              "realpiano_text": "ModePanel/RealPianoButton/RealPianoText",
+              "here": "ModePanel/" + ("PuzzleButton" if lesson else "RealPianoButton") + "/Here"},
              {"kind": "UIEvents"},
              {"kind": "ParentGate", "gate": "ParentGate", "corner": "ParentCorner",
               "question": "ParentGate/Card/Question",
