@@ -152,6 +152,7 @@ void register_engine_types(Registry& r)
         auto b = r.add<Slider>();
         b.field("min", &Slider::min, Range{-10000, 10000})
             .field("max", &Slider::max, Range{-10000, 10000})
+            .field("track", &Slider::track, Range{0.05, 1})
             .property<float>("value", [](const Slider& s) { return s.value(); },
                              [](Slider& s, const float& v) { s.set_value_without_notify(v); }, Range{-10000, 10000})
             .field("on_change", &Slider::on_change);

@@ -41,10 +41,13 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
         }
         DrawCmd c;
         c.rect = r;
+        // A slider's image is its track: drawn across the middle, however tall its rectangle.
+        if (const Slider* s = o.get<Slider>())
+            c.rect = slider_shape(*s, r).track;
         c.color = img->color;
         if (const Button* b = o.get<Button>())
             c.color = times(c.color, b->pressable && b->enabled() ? b->tint : b->disabled_tint);
-        c.corner = img->corner * std::min(r.w, r.h);
+        c.corner = img->corner * std::min(c.rect.w, c.rect.h);
         if (img->fill_method != FillMethod::none && img->fill < 1) {
             // The part not yet filled shows the same colour faded towards white, so a key
             // that has just been struck is still a whole key.
@@ -61,13 +64,15 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
     if (const Slider* s = o.get<Slider>(); s && s->enabled() && s->max > s->min) {
         // The part up to the value, and a round knob at it.
         const float u = std::clamp((s->value() - s->min) / (s->max - s->min), 0.0f, 1.0f);
+        const SliderShape shape = slider_shape(*s, r);
+        const PixelRect& t = shape.track;
         DrawCmd fill;
-        fill.rect = {r.x, r.y, r.w * u, r.h};
+        fill.rect = {t.x, t.y, shape.x_of(u) - t.x, t.h};
         fill.color = theme.slider_fill;
-        fill.corner = r.h / 2;
+        fill.corner = t.h / 2;
         DrawCmd knob;
-        const float d = r.h * 1.5f;
-        knob.rect = {r.x + r.w * u - d / 2, r.y + r.h / 2 - d / 2, d, d};
+        const float d = shape.knob;
+        knob.rect = {shape.x_of(u) - d / 2, r.y + r.h / 2 - d / 2, d, d};
         knob.color = theme.slider_knob;
         knob.corner = d / 2;
         DrawCmd ring = knob;
@@ -301,9 +306,21 @@ void PointerRouter::cancel(int64_t finger) { fingers_.erase(finger); }
 
 void PointerRouter::slide_to(Slider& slider, float x) const
 {
-    const PixelRect r = screen_rect(slider.object(), width_, height_);
-    const float u = r.w > 0 ? std::clamp((x - r.x) / r.w, 0.0f, 1.0f) : 0.0f;
+    const SliderShape shape = slider_shape(slider, screen_rect(slider.object(), width_, height_));
+    const float span = shape.to - shape.from;
+    const float u = span > 0 ? std::clamp((x - shape.from) / span, 0.0f, 1.0f) : 0.0f;
     slider.set_value(slider.min + u * (slider.max - slider.min));
+}
+
+SliderShape slider_shape(const Slider& s, const PixelRect& r)
+{
+    SliderShape out;
+    const float th = r.h * std::clamp(s.track, 0.05f, 1.0f);
+    out.track = {r.x, r.y + (r.h - th) / 2, r.w, th};
+    out.knob = std::min({r.h, th * 1.5f, r.w / 2});
+    out.from = r.x + out.knob / 2;
+    out.to = r.x + r.w - out.knob / 2;
+    return out;
 }
 
 }  // namespace lk

@@ -18,6 +18,16 @@ namespace lk {
 // animated offset (in fractions of the parent) and scale (about its centre).
 PixelRect screen_rect(const SceneObject& object, float width, float height);
 
+// Where a slider in rectangle `r` draws its track and its knob, and the span its knob's
+// centre travels (the knob stays inside the rectangle).
+struct SliderShape {
+    PixelRect track;
+    float knob = 0;          // diameter
+    float from = 0, to = 0;  // x of the knob's centre at min and at max
+    float x_of(float u) const { return from + (to - from) * u; }
+};
+SliderShape slider_shape(const Slider& s, const PixelRect& r);
+
 // Parents before children, in child order, so later commands paint over earlier ones. A
 // button's tint (pressable and enabled, or not) multiplies its image's colour here and is
 // never written into the image. The engine's own colours come from the app's Theme service.

@@ -81,6 +81,9 @@ public:
     LK_KIND(Slider)
     float min = 0;
     float max = 1;
+    // The track drawn across the middle, as a fraction of the rectangle's height; the whole
+    // rectangle takes touches and holds the knob, so a finger need not find a thin line.
+    float track = 1;
     Event<float> on_change;
 
     float value() const { return value_; }

@@ -127,16 +127,23 @@ TEST_F(PointerTest, AHoldButtonClicksOnlyAfterItsHold)
 TEST_F(PointerTest, SlidersFollowTheFingerAndDropdownsStepOnATap)
 {
     scene(R"({"scene": "T", "objects": [
-        {"name": "Volume", "rect": [0, 0, 0.5, 0.2], "components": [{"kind": "Image"}, {"kind": "Slider", "value": 0.8}]},
+        {"name": "Volume", "rect": [0, 0, 0.5, 0.2], "components": [{"kind": "Image"}, {"kind": "Slider", "value": 0.8, "track": 0.3}]},
         {"name": "Songs", "rect": [0.5, 0, 0.5, 0.2], "components": [{"kind": "Image"}, {"kind": "Dropdown", "options": ["a", "b", "c"], "selected": 2}]}]})");
     app->request_load("T");
     frames(1);
     std::vector<float> values;
     get<Slider>("Volume").on_change.listen([&](float v) { values.push_back(v); });
-    router->down(1, 50, 20);    // a quarter of the way along
+    // The knob travels between half its width in from each end: here a 200 x 40 rectangle's
+    // track is 12 high and the knob 18 across, so it runs from x 9 to 191.
+    const SliderShape shape = slider_shape(get<Slider>("Volume"), screen_rect(obj("Volume"), 400, 200));
+    ASSERT_FLOAT_EQ(shape.from, 9);
+    ASSERT_FLOAT_EQ(shape.to, 191);
+    router->down(1, 54.5f, 1);  // a quarter of the way along, far above the thin track
     router->move(1, 500, 20);   // past the end: clamped
     router->up(1, 500, 20);
-    EXPECT_EQ(values, (std::vector<float>{0.25f, 1.0f}));
+    router->down(3, 4, 39);     // at the bottom edge, left of where the knob can go: the start
+    router->up(3, 4, 39);
+    EXPECT_EQ(values, (std::vector<float>{0.25f, 1.0f, 0.0f}));
 
     std::vector<int32_t> picked;
     get<Dropdown>("Songs").on_change.listen([&](int32_t i) { picked.push_back(i); });

@@ -71,7 +71,7 @@ MODE_BUTTON = _top.cell(0.13)
 INSTRUMENT_BUTTON = _top.cell(0.18)
 LISTEN_BUTTON = _top.cell(0.12)
 STOP_BUTTON = _top.cell(0.12, after=0.025)
-VOLUME_SLIDER = _top.cell(0.09, after=0.025, y=0.32, h=0.36)
+VOLUME_SLIDER = _top.cell(0.09, after=0.025)  # the whole height takes touches; the track is drawn thin
 PARENT_BUTTON = _top.cell(0.11)
 
 # Songs: the lesson bar, the decorations, the bells.
@@ -177,9 +177,9 @@ def parent_corner():
     children = [
         dark_label("For grown-ups", (0.05, 0.03, 0.9, 0.12), size=0.7, name="Title"),
         dark_label("Loudest volume", (0.04, rows[0], 0.36, 0.13), size=0.5, name="VolumeText"),
-        {"name": "VolumeCap", "rect": [0.44, rows[0] + 0.035, 0.5, 0.06], "components": [
+        {"name": "VolumeCap", "rect": [0.44, rows[0], 0.5, 0.13], "components": [
             {"kind": "Image", "color": color("track"), "corner": 0.5},
-            {"kind": "Slider", "min": 0.1, "max": 1, "value": 1,
+            {"kind": "Slider", "min": 0.1, "max": 1, "value": 1, "track": 0.4,
              "on_change": [call("Shell", "ParentCorner.CapChange")]}]},
         dark_label("Key names", (0.04, rows[1], 0.36, 0.13), size=0.5, name="NamesText"),
         button("LettersChoice", names.cell(0.16), color("blue"), "C D E", [call("Shell", "ParentCorner.KeyNamesChange", 0)]),
@@ -458,7 +458,7 @@ def scene(name, mode_button, extra, lesson=False):
             button("AutoStopButton", STOP_BUTTON, color("red"), "Stop", []),
             {"name": "VolumeSlider", "rect": VOLUME_SLIDER, "components": [
                 {"kind": "Image", "color": color("track"), "corner": 0.5},
-                {"kind": "Slider", "min": 0.2, "max": 1, "value": 0.8,
+                {"kind": "Slider", "min": 0.2, "max": 1, "value": 0.8, "track": 0.4,
                  "on_change": [call("Keyboard", "Sliders.VolumeChange")]}]},
             parent_button(PARENT_BUTTON),
         ]},
