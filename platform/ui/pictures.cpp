@@ -181,6 +181,66 @@ std::vector<Shape> tick()
     };
 }
 
+// The loop pads' pictures, white on the pad's own colour like the decorations.
+
+// Two hands meeting, with lines for the clap.
+std::vector<Shape> claps()
+{
+    const Ink palm = kWhite, line = Ink::shade(-0.35f);
+    return {
+        polygon({{0.18f, 0.9f}, {0.1f, 0.5f}, {0.3f, 0.2f}, {0.46f, 0.3f}, {0.44f, 0.9f}}, palm),
+        polygon({{0.82f, 0.9f}, {0.9f, 0.5f}, {0.7f, 0.2f}, {0.54f, 0.3f}, {0.56f, 0.9f}}, palm),
+        bar({0.5f, 0.02f}, {0.5f, 0.16f}, 0.06f, line),
+        bar({0.3f, 0.06f}, {0.36f, 0.16f}, 0.06f, line),
+        bar({0.7f, 0.06f}, {0.64f, 0.16f}, 0.06f, line),
+    };
+}
+
+// A low note: a big head on a thick stem with a flag.
+std::vector<Shape> bass_note()
+{
+    return {
+        circle(0.16f, 0.6f, 0.42f, 0.32f, kWhite),
+        box(0.5f, 0.08f, 0.1f, 0.66f, 0.03f, kWhite),
+        polygon({{0.55f, 0.08f}, {0.88f, 0.3f}, {0.84f, 0.44f}, {0.55f, 0.26f}}, kWhite),
+    };
+}
+
+// Three notes stacked on one stem: a chord.
+std::vector<Shape> chord()
+{
+    return {
+        circle(0.2f, 0.66f, 0.34f, 0.24f, kWhite),
+        circle(0.2f, 0.42f, 0.34f, 0.24f, kWhite),
+        circle(0.2f, 0.18f, 0.34f, 0.24f, kWhite),
+        box(0.5f, 0.02f, 0.08f, 0.78f, 0.03f, kWhite),
+    };
+}
+
+// A maraca: a round head on a handle, with its beads as dots.
+std::vector<Shape> shaker()
+{
+    const Ink bead = Ink::shade(-0.3f);
+    return {
+        bar({0.42f, 0.58f}, {0.2f, 0.94f}, 0.12f, kWhite),
+        circle(0.3f, 0.06f, 0.6f, 0.6f, kWhite),
+        circle(0.45f, 0.22f, 0.1f, 0.1f, bead),
+        circle(0.62f, 0.3f, 0.1f, 0.1f, bead),
+        circle(0.48f, 0.42f, 0.1f, 0.1f, bead),
+    };
+}
+
+// Wind chimes: tubes of three lengths hanging from a bar.
+std::vector<Shape> chimes()
+{
+    return {
+        box(0.1f, 0.06f, 0.8f, 0.08f, 0.04f, kWhite),
+        box(0.2f, 0.18f, 0.14f, 0.72f, 0.06f, kWhite),
+        box(0.43f, 0.18f, 0.14f, 0.56f, 0.06f, kWhite),
+        box(0.66f, 0.18f, 0.14f, 0.42f, 0.06f, kWhite),
+    };
+}
+
 const std::map<std::string, std::vector<Shape>, std::less<>>& all_pictures()
 {
     static const std::map<std::string, std::vector<Shape>, std::less<>> pictures = {
@@ -197,6 +257,11 @@ const std::map<std::string, std::vector<Shape>, std::less<>>& all_pictures()
         {"lock", lock()},
         {"cards", cards()},
         {"tick", tick()},
+        {"claps", claps()},
+        {"bass", bass_note()},
+        {"chord", chord()},
+        {"shaker", shaker()},
+        {"chimes", chimes()},
     };
     return pictures;
 }

@@ -50,10 +50,11 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
         c.corner = img->corner * std::min(c.rect.w, c.rect.h);
         if (img->fill_method != FillMethod::none && img->fill < 1) {
             // The part not yet filled shows the same colour faded towards white, so a key
-            // that has just been struck is still a whole key.
+            // that has just been struck is still a whole key; its picture shows whole too.
             DrawCmd under = c;
             under.color = {c.color.r + (1 - c.color.r) * 0.6f, c.color.g + (1 - c.color.g) * 0.6f,
                            c.color.b + (1 - c.color.b) * 0.6f, c.color.a};
+            under.picture = img->sprite.name;
             out.cmds.push_back(std::move(under));
         }
         c.fill_method = img->fill_method;

@@ -210,5 +210,26 @@ TEST_F(PointerTest, TheDrawListTintsButtonsWithoutTouchingTheirImages)
     EXPECT_EQ(list.cmds.back().kind, DrawCmd::Kind::rect);  // the cover, painted last
 }
 
+// A pad part-way through its clip: the part not yet filled and the filled part both carry its
+// picture, so a painter that masks the picture by the fill still shows it whole.
+TEST_F(PointerTest, APartFilledImageShowsItsPictureWhole)
+{
+    auto& img = get<Image>("Go");
+    img.sprite.name = "star";
+    img.fill_method = FillMethod::radial;
+    img.fill = 0.4f;
+    DrawList list;
+    build_draw_list(*app->scene(), 400, 200, list);
+    std::vector<const DrawCmd*> at;
+    for (const DrawCmd& c : list.cmds)
+        if (c.kind == DrawCmd::Kind::rect && c.rect.x == 0 && c.rect.y == 0 && c.rect.w == 100)
+            at.push_back(&c);
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_EQ(at[0]->fill_method, FillMethod::none) << "the unfilled part, under";
+    EXPECT_EQ(at[0]->picture, "star");
+    EXPECT_EQ(at[1]->fill_method, FillMethod::radial);
+    EXPECT_EQ(at[1]->picture, "star");
+}
+
 }  // namespace
 }  // namespace lk::test

@@ -106,8 +106,11 @@ RAINBOW = {"C": [0.96, 0.33, 0.36, 1], "D": [0.98, 0.6, 0.22, 1], "E": [0.98, 0.
            "F": [0.45, 0.8, 0.35, 1], "G": [0.25, 0.72, 0.85, 1], "A": [0.42, 0.5, 0.95, 1],
            "B": [0.75, 0.45, 0.92, 1]}
 
-LOOPS = [("Drums", "drums", 1), ("Claps", "claps", 1), ("Bass", "bass", 2), ("Chords", "chords", 2),
-         ("Shaker", "shaker", 0), ("Bells", "bells", 0)]
+# Loop pads: object name, clip, group, picture, the word under it. The bells loop is called
+# chimes on its pad, apart from the bells tile of the song mode.
+LOOPS = [("Drums", "drums", 1, "drum", "Drums"), ("Claps", "claps", 1, "claps", "Claps"),
+         ("Bass", "bass", 2, "bass", "Bass"), ("Chords", "chords", 2, "chord", "Chords"),
+         ("Shaker", "shaker", 0, "shaker", "Shaker"), ("Bells", "bells", 0, "chimes", "Chimes")]
 
 
 def clip(inst, key):
@@ -268,13 +271,14 @@ def loop_pads(rect):
     colors = [[0.95, 0.45, 0.45, 1], [0.98, 0.65, 0.3, 1], [0.4, 0.7, 0.95, 1], [0.55, 0.5, 0.95, 1],
               [0.45, 0.8, 0.5, 1], [0.9, 0.55, 0.85, 1]]
     cells = spread(len(LOOPS), 0.01, y=0.05, h=0.9)
-    for i, (name, file, group) in enumerate(LOOPS):
+    for i, (name, file, group, picture, word) in enumerate(LOOPS):
         up = [c * 0.75 + 0.25 for c in colors[i][:3]] + [1]
         pads.append({"name": name, "rect": cells[i], "components": [
             {"kind": "AudioPlayer", "clip": f"loops/{file}.ogg"},
-            {"kind": "Image", "color": up, "fill_method": "radial", "corner": 0.5},
-            {"kind": "Pad", "Loop": True, "GruoupNo": group, "UpColor": up, "DownColor": colors[i]}],
-            "children": [label(name, color=color("pad_text"), size=0.8, rect=(0.08, 0.38, 0.84, 0.24))]})
+            {"kind": "Image", "color": up, "fill_method": "radial", "corner": 0.5, "sprite": picture},
+            {"kind": "Pad", "Loop": True, "GruoupNo": group, "UpColor": up, "DownColor": colors[i],
+             "UpSprite": picture}],
+            "children": [label(word, color=color("pad_text"), size=0.7, rect=(0.1, 0.76, 0.8, 0.16))]})
     return [{"name": "LoopPads", "rect": rect,
              "comment": "Pads of one group number silence each other; 0 is no group.", "children": pads},
             {"name": "Backing", "rect": [0, 0, 0, 0],
