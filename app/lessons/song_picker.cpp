@@ -8,13 +8,7 @@
 
 namespace lk {
 
-void SongPicker::start()
-{
-    panel->set_active(false);
-    if (cards.size() != kCardsPerPage)
-        throw SceneError("cards holds " + std::to_string(cards.size()) + " objects, not " +
-                         std::to_string(kCardsPerPage));
-}
+void SongPicker::start() { panel->set_active(false); }
 
 int32_t SongPicker::pages() const
 {

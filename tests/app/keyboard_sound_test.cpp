@@ -171,12 +171,6 @@ TEST(KeyboardSound, ALoopJoinsTheBackingTrackInStepToTheSample)
     EXPECT_GT(j.runner_up, 100 * j.error + 1e-7) << "error " << j.error << ", next best " << j.runner_up;
 }
 
-}  // namespace
-}  // namespace lk::test
-
-namespace lk::test {
-namespace {
-
 // The loops make room: pads that sound together share it, and a key's attack makes the
 // groove and its backing step back, then come back.
 TEST(LoopMixTest, PadsShareTheRoomAndStepBackUnderAKey)

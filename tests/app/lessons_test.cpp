@@ -262,23 +262,10 @@ TEST_F(LessonTest, TheNoteSheetShowsOneLabelSetAtATime)
     }
 }
 
-}  // namespace
-}  // namespace lk::test
-
-namespace lk::test {
-namespace {
-
 // A lesson rewards: the key it waits for pulses, and pulses more after a pause; a right press
 // sparkles; the bar fills note by note.
-TEST(LessonRewards, TheNextKeyPulsesAHintFollowsAPauseAndRightPressesSparkle)
+TEST_F(LessonTest, TheNextKeyPulsesAHintFollowsAPauseAndRightPressesSparkle)
 {
-    std::ostringstream out, diag;
-    HeadlessApp happ(LK_SOURCE_DIR, out, diag);
-    happ.start("Song_Mode");
-    auto run = [&](const std::string& commands) {
-        std::istringstream in(commands);
-        happ.run_script(in);
-    };
     run("select LessonBar/SongList 22\ntap LessonBar/PlaySongButton\n");
     Scene& scene = *happ.app().scene();
     const Button& c3 = *scene.find_path("Keyboard/C3")->get<Button>();
@@ -302,60 +289,38 @@ TEST(LessonRewards, TheNextKeyPulsesAHintFollowsAPauseAndRightPressesSparkle)
     EXPECT_EQ(sparkle.plays(), before);
     run("tap Keyboard/C3\n");
     EXPECT_EQ(sparkle.plays(), before + 1);
-    const float bar = scene.find_path("LessonBar/Progress")->get<Image>()->fill;
-    EXPECT_NEAR(bar, 1.0f / 42, 1e-4);
+    EXPECT_NEAR(get("LessonBar/Progress", "Image.fill").get<float>(), 1.0f / 42, 1e-4);
     EXPECT_LE(widest(30), 1.36f) << "a press ends the hint";
 }
 
-}  // namespace
-}  // namespace lk::test
-
-namespace lk::test {
-namespace {
-
 // The song picker: pages of cards, the chosen song's page first; a card opens its lesson, as
 // picking it in the dropdown and pressing Play would, even after Next ran past the end.
-TEST(SongPickerTest, ACardOpensItsSongsLessonFromAnyPage)
+TEST_F(LessonTest, ASongPickerCardOpensItsSongsLessonFromAnyPage)
 {
-    std::ostringstream out, diag;
-    HeadlessApp happ(LK_SOURCE_DIR, out, diag);
-    happ.start("Song_Mode");
-    auto run = [&](const std::string& commands) {
-        out.str("");
-        std::istringstream in(commands);
-        happ.run_script(in);
-        return out.str();
-    };
     run("select LessonBar/SongList 27\ntap LessonBar/PickSongButton\n");
-    EXPECT_EQ(run("get #SongPicker Object.active\n"), "value true\n");
-    EXPECT_EQ(run("get SongPicker/Card/Page Text.text\n"), "value \"3 / 6\"\n") << "the chosen song's page";
-    EXPECT_TRUE(happ.app().scene()->find_path("SongPicker/Card/Song4")->get<Button>()->glow) << "the chosen song stands out";
-    EXPECT_EQ(run("get SongPicker/Card/Song4/Label Text.text\n"),
-              "value " + Json(happ.app().service<SongBook>()->songs()[27].title).dump() + "\n");
+    EXPECT_EQ(get("#SongPicker", "Object.active"), true);
+    EXPECT_EQ(get("SongPicker/Card/Page", "Text.text"), "3 / 6") << "the chosen song's page";
+    EXPECT_TRUE(happ.app().scene()->find_path("SongPicker/Card/Song4")->get<Button>()->glow)
+        << "the chosen song stands out";
+    EXPECT_EQ(get("SongPicker/Card/Song4/Label", "Text.text"), book().songs()[27].title);
     // The pages wrap, and the last shows only the songs there are.
     run("tap SongPicker/Card/NextPage\ntap SongPicker/Card/NextPage\ntap SongPicker/Card/NextPage\n");
-    EXPECT_EQ(run("get SongPicker/Card/Page Text.text\n"), "value \"6 / 6\"\n");
-    EXPECT_EQ(run("get SongPicker/Card/Song4 Object.active\n"), "value true\n");
-    EXPECT_EQ(run("get SongPicker/Card/Song5 Object.active\n"), "value false\n");
+    EXPECT_EQ(get("SongPicker/Card/Page", "Text.text"), "6 / 6");
+    EXPECT_EQ(get("SongPicker/Card/Song4", "Object.active"), true);
+    EXPECT_EQ(get("SongPicker/Card/Song5", "Object.active"), false);
     run("tap SongPicker/Card/NextPage\n");
-    EXPECT_EQ(run("get SongPicker/Card/Page Text.text\n"), "value \"1 / 6\"\n");
+    EXPECT_EQ(get("SongPicker/Card/Page", "Text.text"), "1 / 6");
     run("tap SongPicker/Card/PreviousPage\ntap SongPicker/Card/Song4\n");  // song 60 + 3 = 63
-    EXPECT_EQ(run("get #SongPicker Object.active\n"), "value false\n");
-    EXPECT_EQ(run("get LessonBar/SongList Dropdown.selected\n"), "value 63\n");
-    EXPECT_EQ(run("get @DropList DropList.say\n"), "value 1\n");
+    EXPECT_EQ(get("#SongPicker", "Object.active"), false);
+    EXPECT_EQ(get("LessonBar/SongList", "Dropdown.selected"), 63);
+    EXPECT_EQ(get("@DropList", "DropList.say"), 1);
     // Next runs past the end (the dropdown stays on 63); the same card still opens song 63.
     run("click LessonBar/NextButton\n");
-    EXPECT_EQ(run("get @DropList DropList.IndexNo\n"), "value 64\n");
+    EXPECT_EQ(get("@DropList", "DropList.IndexNo"), 64);
     run("tap LessonBar/PickSongButton\ntap SongPicker/Card/Song4\n");
-    EXPECT_EQ(run("get @DropList DropList.IndexNo\n"), "value 63\n");
-    EXPECT_EQ(run("get @DropList DropList.say\n"), "value 1\n");
+    EXPECT_EQ(get("@DropList", "DropList.IndexNo"), 63);
+    EXPECT_EQ(get("@DropList", "DropList.say"), 1);
 }
-
-}  // namespace
-}  // namespace lk::test
-
-namespace lk::test {
-namespace {
 
 // States that tell the truth: with no song chosen Play does not look ready and the list says
 // so; the mode panel marks the mode the child is in.

@@ -12,8 +12,10 @@ namespace lk {
 void WebHost::line(std::string_view tag, std::string_view text)
 {
     std::string l(tag);
-    l += ' ';
-    l += text;
+    if (!text.empty()) {
+        l += ' ';
+        l += text;
+    }
     EM_ASM({ console.log(UTF8ToString($0)); }, l.c_str());
     lines_ += l;
     lines_ += '\n';
@@ -40,9 +42,7 @@ void WebHost::open_url(std::string_view a)
 
 void WebHost::quit()
 {
-    std::string l = "quit";
-    EM_ASM({ console.log(UTF8ToString($0)); }, l.c_str());
-    lines_ += "quit\n";
+    line("quit", "");
     // A tab or installed app window opened at this page may be closed by it; any other stays
     // open (the browser refuses), and the app goes on running in it.
     EM_ASM({ window.close(); });
