@@ -1,6 +1,7 @@
 #include "app/headless_app.h"
 
 #include "app/playing/keys.h"
+#include "platform/backends/headless/layout_report.h"
 #include "platform/backends/headless/painter.h"
 
 namespace lk {
@@ -19,12 +20,19 @@ HeadlessApp::HeadlessApp(const std::string& data_dir, std::ostream& out, std::os
     // The driver's `note` plays the keys as a MIDI keyboard does in the window.
     driver_.set_notes({keys::kLowestMidi, {keys::kNames.begin(), keys::kNames.end()}});
     // The driver's `shot`: the frame as a window would show it, painted into a file.
-    driver_.shot = [this, painter = std::make_shared<SoftPainter>(font_path(data_dir))](
-                       const std::string& path, int width, int height) {
+    auto painter = std::make_shared<SoftPainter>(font_path(data_dir));
+    driver_.shot = [this, painter](const std::string& path, int width, int height) {
         DrawList list;
         parts_.draw_frame(width, height, list);
         std::string error;
         return painter->write_png(list, path, &error) ? "" : error;
+    };
+    // The driver's `layout`: what that frame offers a finger and an eye.
+    driver_.layout = [this, painter](int width, int height, std::vector<std::string>& lines) {
+        DrawList list;
+        parts_.draw_frame(width, height, list);
+        std::string error;
+        return layout_report(*parts_.app->scene(), list, *painter, lines, &error) ? "" : error;
     };
 }
 

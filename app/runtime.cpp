@@ -9,7 +9,8 @@ namespace lk {
 
 AppParts::AppParts(const std::string& data_dir, ClipLoading loading, uint32_t output_rate)
     : clips(data_dir + "/assets"), audio(output_rate), songs(SongBook::load(data_dir + "/app/lessons/songs.json")),
-      theme(load_theme(data_dir + "/app/shell/theme.json")), loading_(loading)
+      theme(load_theme(data_dir + "/app/shell/theme.json")), metrics(TextMetrics::load(font_path(data_dir))),
+      loading_(loading)
 {
     clips.set_deferred(loading != ClipLoading::at_load);
     clips.set_finish_when_needed(loading == ClipLoading::exact || loading == ClipLoading::idle);
@@ -34,6 +35,8 @@ void AppParts::make_app(Host& host, bool with_audio, bool validate)
         app->provide<AudioEngine>(&audio);
     app->provide<SongBook>(&songs);
     app->provide<Theme>(&theme);
+    if (metrics)
+        app->provide<TextMetrics>(metrics.get());
     app->provide<ClipLibrary>(&clips);
     app->set_ready_time([this] { return finish_clips(); });
     ads = std::make_unique<AdsService>(*app);

@@ -13,6 +13,7 @@
 #include "platform/scene/loader.h"
 #include "platform/services/ads.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/text_metrics.h"
 #include "platform/ui/theme.h"
 
 namespace lk {
@@ -62,6 +63,7 @@ public:
     AudioEngine audio;
     SongBook songs;
     Theme theme;  // the product's colours for what the engine draws itself
+    std::unique_ptr<TextMetrics> metrics;  // the font's widths, so a row of labels shares a size; null without the font
     std::unique_ptr<SceneFiles> scenes;
     std::unique_ptr<App> app;  // after the services it uses, so it ends first
     std::unique_ptr<AdsService> ads;

@@ -24,6 +24,13 @@ void MusicList::start()
 {
     currentInstrument = 0;
     text->text = "Piano";
+    show_picture(0);
+}
+
+void MusicList::show_picture(int32_t instrument)
+{
+    if (Image* image = picture.get(); image && static_cast<size_t>(instrument) < pictures.size())
+        image->sprite = pictures[static_cast<size_t>(instrument)];
 }
 
 void MusicList::changeInstrument()
@@ -34,6 +41,7 @@ void MusicList::changeInstrument()
     if (n >= 0 && n <= 5) {
         const int32_t next = n == 5 ? 0 : n + 1;
         text->text = kLabels[next];
+        show_picture(next);
         const std::vector<ClipPtr>* lists[] = {&music1, &music2, &music3, &music4, &music5, &music6};
         const std::vector<ClipPtr>& list = *lists[next];
         // An instrument not yet decoded goes first in the queue, its lowest key first.
@@ -60,6 +68,8 @@ void MusicList::describe(TypeBuilder<MusicList>& b)
         .field("music5", &MusicList::music5)
         .field("music6", &MusicList::music6)
         .required("text", &MusicList::text)
+        .field("picture", &MusicList::picture)
+        .field("pictures", &MusicList::pictures)
         .state("currentInstrument", &MusicList::currentInstrument)
         .op("changeInstrument", &MusicList::changeInstrument)
         .check([](const MusicList& m) -> std::string {
@@ -72,6 +82,10 @@ void MusicList::describe(TypeBuilder<MusicList>& b)
             for (const auto& child : self.children())
                 if (!child->get<AudioPlayer>())
                     return "child '" + child->name() + "' has no AudioPlayer";
+            if (!m.pictures.empty() && m.pictures.size() != 6)
+                return "pictures holds " + std::to_string(m.pictures.size()) + " names: give one per instrument, or none";
+            if (!m.pictures.empty() && !m.picture)
+                return "pictures needs picture, the image that shows them";
             return "";
         });
 }

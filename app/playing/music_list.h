@@ -17,11 +17,17 @@ public:
     LK_KIND(MusicList)
     std::vector<ClipPtr> music1, music2, music3, music4, music5, music6;
     Ref<Text> text;
+    // Optional: the image that shows the instrument as a picture, and its picture for each list.
+    Ref<Image> picture;
+    std::vector<Picture> pictures;
     int32_t currentInstrument = 1;
 
     void start() override;
     void changeInstrument();
     static void describe(TypeBuilder<MusicList>& b);
+
+private:
+    void show_picture(int32_t instrument);
 };
 
 // The advertising adapter on "AdsPanel": a banner in that object's rectangle (it gives the

@@ -403,6 +403,10 @@ const std::vector<Driver::Command>& Driver::commands()
          &Driver::note},
         {"shot", "shot FILE.png [WIDTH HEIGHT]", "paint the current frame into a PNG file (default 1280 x 720)", 2, 4,
          &Driver::shot_command},
+        {"layout", "layout WIDTH HEIGHT",
+         "print each control a finger can reach (rect PATH X Y W H), other touched areas and each word's size and "
+         "contrast, at that screen size",
+         3, 3, &Driver::layout_command},
     };
     return table;
 }
@@ -596,6 +600,23 @@ void Driver::load(const Words& c)
     }
 }
 
+namespace {
+
+// A side of a painted screen: big enough for any screen, small enough that a typo does not
+// ask for gigabytes.
+long long screen_side(const std::string& text, const char* what)
+{
+    if (!whole_syntax(text))
+        throw CommandError(std::string("expected ") + what + ", got '" + text + "'");
+    try {
+        return parse_int(text, what, 1, 8192);
+    } catch (const CommandError&) {
+        throw CommandError("expected a size from 1x1 to 8192x8192 pixels");
+    }
+}
+
+}  // namespace
+
 void Driver::shot_command(const Words& c)
 {
     const std::vector<std::string>& w = c.w;
@@ -603,20 +624,10 @@ void Driver::shot_command(const Words& c)
         for (const Command& shot_entry : commands())
             if (shot_entry.run == &Driver::shot_command)
                 usage_error(shot_entry);
-    // Big enough for any screen, small enough that a typo does not ask for gigabytes.
-    auto side = [](const std::string& text, const char* what) {
-        if (!whole_syntax(text))
-            throw CommandError(std::string("expected ") + what + ", got '" + text + "'");
-        try {
-            return parse_int(text, what, 1, 8192);
-        } catch (const CommandError&) {
-            throw CommandError("expected a size from 1x1 to 8192x8192 pixels");
-        }
-    };
     long long width = 1280, height = 720;
     if (w.size() == 4) {
-        width = side(w[2], "a width in pixels");
-        height = side(w[3], "a height in pixels");
+        width = screen_side(w[2], "a width in pixels");
+        height = screen_side(w[3], "a height in pixels");
     }
     if (!shot)
         throw CommandError("shot: this program cannot paint");
@@ -625,6 +636,22 @@ void Driver::shot_command(const Words& c)
     const std::string problem = shot(w[1], static_cast<int>(width), static_cast<int>(height));
     if (!problem.empty())
         throw CommandError(problem);
+}
+
+void Driver::layout_command(const Words& c)
+{
+    const long long width = screen_side(c.w[1], "a width in pixels");
+    const long long height = screen_side(c.w[2], "a height in pixels");
+    if (!layout)
+        throw CommandError("layout: this program cannot paint");
+    if (!app_->scene())
+        throw CommandError("no scene is loaded");
+    std::vector<std::string> lines;
+    const std::string problem = layout(static_cast<int>(width), static_cast<int>(height), lines);
+    if (!problem.empty())
+        throw CommandError(problem);
+    for (const std::string& line : lines)
+        *out_ << line << '\n';
 }
 
 void Driver::note(const Words& c)

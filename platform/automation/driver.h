@@ -55,6 +55,9 @@ public:
     // The `shot` command: paints the current frame at width x height into a PNG file and
     // returns what went wrong, or "". Set by whoever owns a painter, so the driver paints nothing.
     std::function<std::string(const std::string& path, int width, int height)> shot;
+    // The `layout` command: the report lines of the current frame at width x height (see
+    // platform/backends/headless/layout_report.h), or what went wrong; set beside `shot`.
+    std::function<std::string(int width, int height, std::vector<std::string>& lines)> layout;
 
     // Host
     void log(std::string_view line) override;
@@ -100,6 +103,7 @@ private:
     void call(const Words& c);
     void load(const Words& c);
     void shot_command(const Words& c);
+    void layout_command(const Words& c);
     void note(const Words& c);
     void get(const Words& c);
     void expect(const Words& c);

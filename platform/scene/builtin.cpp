@@ -8,20 +8,30 @@
 
 namespace lk {
 
+// An enum written as one of its names, in declaration order.
+template <typename E, size_t N>
+E enum_of(const Json& j, const char* const (&names)[N], const char* expected)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (j.is_string() && j.get<std::string>() == names[i])
+            return static_cast<E>(i);
+    throw FieldError(std::string("expected ") + expected);
+}
+
 template <>
 struct Codec<FillMethod> {
     static constexpr const char* expected = "one of \"none\", \"horizontal\", \"vertical\", \"radial\"";
     static constexpr const char* names[] = {"none", "horizontal", "vertical", "radial"};
-    static void load(FillMethod& v, const Json& j, LoadContext&)
-    {
-        for (int i = 0; i < 4; ++i)
-            if (j.is_string() && j.get<std::string>() == names[i]) {
-                v = static_cast<FillMethod>(i);
-                return;
-            }
-        throw FieldError(std::string("expected ") + expected);
-    }
+    static void load(FillMethod& v, const Json& j, LoadContext&) { v = enum_of<FillMethod>(j, names, expected); }
     static void save(FillMethod v, Json& out) { out = names[static_cast<int>(v)]; }
+};
+
+template <>
+struct Codec<PictureAt> {
+    static constexpr const char* expected = "one of \"centre\", \"left\", \"top\"";
+    static constexpr const char* names[] = {"centre", "left", "top"};
+    static void load(PictureAt& v, const Json& j, LoadContext&) { v = enum_of<PictureAt>(j, names, expected); }
+    static void save(PictureAt v, Json& out) { out = names[static_cast<int>(v)]; }
 };
 
 template <>
@@ -116,6 +126,7 @@ void register_engine_types(Registry& r)
         auto b = r.add<Image>();
         b.field("color", &Image::color)
             .field("sprite", &Image::sprite)
+            .field("picture_at", &Image::picture_at)
             .property<float>("fill", [](const Image& i) { return i.fill; }, [](Image& i, const float& v) { i.set_fill(v); },
                              Range{0, 1})
             .field("fill_method", &Image::fill_method)
@@ -126,6 +137,7 @@ void register_engine_types(Registry& r)
     {
         auto b = r.add<Text>();
         b.field("text", &Text::text).field("color", &Text::color).field("size", &Text::size, Range{0, 2});
+        b.field("row", &Text::row);
         enabled_field(b);
     }
     {

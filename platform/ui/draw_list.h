@@ -23,8 +23,10 @@ struct DrawCmd {
     FillMethod fill_method = FillMethod::none;
     float fill = 1;
     std::string picture;  // rect: a picture drawn over the colour, by name
+    PixelRect picture_rect;  // rect: where the picture goes; empty (w 0) centres it as picture_area does
     std::string text;     // text: the string, centred in rect
     float text_px = 0;    // text: glyph height in pixels
+    const SceneObject* source = nullptr;  // the object whose widget this is, if any (for reports)
 };
 
 struct DrawList {

@@ -74,7 +74,7 @@ void picture_outlines(const DrawCmd& c, std::vector<Outline>& out)
     const std::vector<Shape>* shapes = c.picture.empty() ? nullptr : picture_shapes(c.picture);
     if (!shapes)
         return;
-    const PixelRect a = picture_area(c.rect);
+    const PixelRect a = c.picture_rect.w > 0 ? c.picture_rect : picture_area(c.rect);
     auto at = [&](float x, float y) { return Point{a.x + x * a.w, a.y + y * a.h}; };
     for (const Shape& sh : *shapes) {
         Outline o;

@@ -62,6 +62,86 @@ Shape bar(Point a, Point b, float width, Ink ink)
     return polygon({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, ink);
 }
 
+// A bar with rounded ends, as one convex polygon: the corners at `a` have radius `ra`, those at
+// `b` radius `rb` (half the width makes a round cap). One shape, so no seam where parts meet.
+Shape slab(Point a, Point b, float width, float ra, float rb, Ink ink)
+{
+    const float len = std::hypot(b.x - a.x, b.y - a.y);
+    const Point d{(b.x - a.x) / len, (b.y - a.y) / len}, n{-d.y, d.x};
+    const float half = width / 2;
+    ra = std::min(ra, half);
+    rb = std::min(rb, half);
+    std::vector<Point> p;
+    auto arc = [&](Point c, Point from, Point to, float r) {
+        for (int i = 0; i <= 4; ++i) {
+            const float t = static_cast<float>(i) * kPi / 8;
+            const Point v{from.x * std::cos(t) + to.x * std::sin(t), from.y * std::cos(t) + to.y * std::sin(t)};
+            const Point q{c.x + v.x * r, c.y + v.y * r};
+            // Corners that meet (a round cap) share a point: keep one of them.
+            if (p.empty() || std::hypot(q.x - p.back().x, q.y - p.back().y) > 1e-5f)
+                p.push_back(q);
+        }
+    };
+    const Point mn{-n.x, -n.y}, md{-d.x, -d.y};
+    arc({b.x - d.x * rb + n.x * (half - rb), b.y - d.y * rb + n.y * (half - rb)}, n, d, rb);
+    arc({b.x - d.x * rb - n.x * (half - rb), b.y - d.y * rb - n.y * (half - rb)}, d, mn, rb);
+    arc({a.x + d.x * ra - n.x * (half - ra), a.y + d.y * ra - n.y * (half - ra)}, mn, md, ra);
+    arc({a.x + d.x * ra + n.x * (half - ra), a.y + d.y * ra + n.y * (half - ra)}, md, n, ra);
+    if (std::hypot(p.front().x - p.back().x, p.front().y - p.back().y) <= 1e-5f)
+        p.pop_back();
+    return polygon(std::move(p), ink);
+}
+
+// A line with round caps centred on its ends, so lines that share an end join smoothly.
+Shape stroke(Point a, Point b, float width, Ink ink)
+{
+    const float len = std::hypot(b.x - a.x, b.y - a.y), k = width / 2 / len;
+    const Point dk{(b.x - a.x) * k, (b.y - a.y) * k};
+    return slab({a.x - dk.x, a.y - dk.y}, {b.x + dk.x, b.y + dk.y}, width, width / 2, width / 2, ink);
+}
+
+// An ellipse turned by `tilt` (clockwise), as a polygon: the painters' ellipses stay upright.
+Shape ellipse(float cx, float cy, float rx, float ry, float tilt, Ink ink)
+{
+    std::vector<Point> p;
+    const float c = std::cos(tilt), s = std::sin(tilt);
+    for (int i = 0; i < 24; ++i) {
+        const float t = static_cast<float>(i) * kPi / 12;
+        const float x = rx * std::cos(t), y = ry * std::sin(t);
+        p.push_back({cx + x * c - y * s, cy + x * s + y * c});
+    }
+    return polygon(std::move(p), ink);
+}
+
+// A convex polygon with its corners rounded to radius r.
+Shape rounded(const std::vector<Point>& corners, float r, Ink ink)
+{
+    std::vector<Point> p;
+    const size_t n = corners.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Point c = corners[i], a = corners[(i + n - 1) % n], b = corners[(i + 1) % n];
+        const float la = std::hypot(a.x - c.x, a.y - c.y), lb = std::hypot(b.x - c.x, b.y - c.y);
+        const Point ua{(a.x - c.x) / la, (a.y - c.y) / la}, ub{(b.x - c.x) / lb, (b.y - c.y) / lb};
+        const float half = std::acos(std::clamp(ua.x * ub.x + ua.y * ub.y, -1.0f, 1.0f)) / 2;
+        const float t = r / std::tan(half);
+        const Point from{c.x + ua.x * t, c.y + ua.y * t}, to{c.x + ub.x * t, c.y + ub.y * t};
+        // The arc's centre lies on the corner's bisector; step round it from one edge to the next.
+        const float bx = ua.x + ub.x, by = ua.y + ub.y, bl = std::hypot(bx, by);
+        const Point o{c.x + bx / bl * r / std::sin(half), c.y + by / bl * r / std::sin(half)};
+        const float a0 = std::atan2(from.y - o.y, from.x - o.x);
+        float sweep = std::atan2(to.y - o.y, to.x - o.x) - a0;
+        if (sweep > kPi)
+            sweep -= 2 * kPi;
+        if (sweep < -kPi)
+            sweep += 2 * kPi;
+        for (int k = 0; k <= 4; ++k) {
+            const float an = a0 + sweep * static_cast<float>(k) / 4;
+            p.push_back({o.x + r * std::cos(an), o.y + r * std::sin(an)});
+        }
+    }
+    return polygon(std::move(p), ink);
+}
+
 // Decorations sit on tiles of their own colour, so they are drawn in white and in shades of
 // that colour: whatever colour a scene gives the tile, the picture shows on it.
 std::vector<Shape> star()
@@ -241,6 +321,223 @@ std::vector<Shape> chimes()
     };
 }
 
+// The child's pictures for the app's own buttons, modes and instruments: white and shades of
+// the button's colour, chubby enough to read at a thumb's size.
+
+// Four tiles in a grid: the panel of modes.
+std::vector<Shape> modes()
+{
+    std::vector<Shape> s;
+    for (float y : {0.06f, 0.54f})
+        for (float x : {0.06f, 0.54f})
+            s.push_back(box(x, y, 0.4f, 0.4f, 0.11f, kWhite));
+    return s;
+}
+
+// Two eighth notes joined by a beam: the song lessons.
+std::vector<Shape> notes()
+{
+    const float tilt = -0.35f;
+    return {
+        box(0.36f, 0.2f, 0.09f, 0.58f, 0.03f, kWhite),
+        box(0.82f, 0.1f, 0.09f, 0.58f, 0.03f, kWhite),
+        polygon({{0.36f, 0.12f}, {0.91f, 0.02f}, {0.91f, 0.2f}, {0.36f, 0.3f}}, kWhite),
+        ellipse(0.27f, 0.78f, 0.18f, 0.13f, tilt, kWhite),
+        ellipse(0.73f, 0.68f, 0.18f, 0.13f, tilt, kWhite),
+    };
+}
+
+// A strip of keys seen from above, black keys between the first three: free play.
+std::vector<Shape> keys()
+{
+    std::vector<Shape> s;
+    const float w = 0.22f, gap = 0.035f, x0 = (1 - 4 * w - 3 * gap) / 2;
+    for (int i = 0; i < 4; ++i)
+        s.push_back(box(x0 + static_cast<float>(i) * (w + gap), 0.12f, w, 0.76f, 0.06f, kWhite));
+    for (int i = 1; i <= 2; ++i) {
+        const float x = x0 + static_cast<float>(i) * (w + gap) - gap / 2;
+        s.push_back(box(x - 0.075f, 0.12f, 0.15f, 0.44f, 0.04f, Ink::shade(-0.75f)));
+    }
+    return s;
+}
+
+// An upright piano from the front: a dark cabinet (as a piano's wood is) so its white keys
+// stand out, with lid, music sheet, the keys on their shelf, and legs.
+std::vector<Shape> piano()
+{
+    const Ink wood = Ink::shade(-0.45f), edge = Ink::shade(-0.6f), black = Ink::shade(-0.85f);
+    std::vector<Shape> s = {
+        box(0.15f, 0.74f, 0.1f, 0.24f, 0.03f, edge),
+        box(0.75f, 0.74f, 0.1f, 0.24f, 0.03f, edge),
+        box(0.1f, 0.1f, 0.8f, 0.74f, 0.06f, wood),
+        box(0.05f, 0.05f, 0.9f, 0.11f, 0.05f, edge),
+        box(0.34f, 0.22f, 0.32f, 0.18f, 0.03f, kWhite),
+        box(0.04f, 0.46f, 0.92f, 0.22f, 0.04f, edge),
+    };
+    const int n = 5;
+    const float x0 = 0.07f, span = 0.86f, w = span / n;
+    for (int i = 0; i < n; ++i)
+        s.push_back(box(x0 + static_cast<float>(i) * w + 0.012f, 0.48f, w - 0.024f, 0.18f, 0.025f, kWhite));
+    for (int i : {1, 2, 4}) {
+        const float x = x0 + static_cast<float>(i) * w;
+        s.push_back(box(x - 0.045f, 0.48f, 0.09f, 0.1f, 0.02f, black));
+    }
+    return s;
+}
+
+// An accordion: pleated bellows between two end boards with buttons.
+std::vector<Shape> accordion()
+{
+    std::vector<Shape> s;
+    const int pleats = 5;
+    const float x0 = 0.24f, x1 = 0.76f, w = (x1 - x0) / pleats;
+    for (int i = 0; i < pleats; ++i) {
+        const float a = x0 + static_cast<float>(i) * w, b = a + w, m = (a + b) / 2;
+        s.push_back(polygon({{a, 0.24f}, {m, 0.17f}, {b, 0.24f}, {b, 0.76f}, {m, 0.83f}, {a, 0.76f}},
+                            i % 2 ? Ink::shade(0.3f) : kWhite));
+    }
+    s.push_back(box(0.04f, 0.12f, 0.22f, 0.76f, 0.07f, kWhite));
+    s.push_back(box(0.74f, 0.12f, 0.22f, 0.76f, 0.07f, kWhite));
+    const Ink button = Ink::shade(-0.4f);
+    for (int row = 0; row < 3; ++row) {
+        const float y = 0.25f + 0.18f * static_cast<float>(row);
+        s.push_back(circle(0.08f, y, 0.07f, 0.07f, button));
+        s.push_back(circle(0.15f, y + 0.07f, 0.07f, 0.07f, button));
+        s.push_back(box(0.8f, y - 0.02f, 0.1f, 0.1f, 0.03f, button));
+    }
+    return s;
+}
+
+// An acoustic guitar at a slant: two round lobes, the sound hole, the neck and the head.
+std::vector<Shape> guitar()
+{
+    // Points along the guitar from the bottom of its body, and across it.
+    const Point o{0.12f, 0.93f}, d{0.64f, -0.77f}, n{0.77f, 0.64f};
+    auto at = [&](float along, float across) { return Point{o.x + d.x * along + n.x * across, o.y + d.y * along + n.y * across}; };
+    auto disc = [&](float along, float r, Ink ink) {
+        const Point c = at(along, 0);
+        return circle(c.x - r, c.y - r, 2 * r, 2 * r, ink);
+    };
+    const Ink dark = Ink::shade(-0.5f);
+    std::vector<Shape> s = {
+        slab(at(0.95f, 0), at(1.1f, 0), 0.15f, 0.04f, 0.06f, kWhite),
+        stroke(at(0.5f, 0), at(0.98f, 0), 0.09f, kWhite),
+        disc(0.22f, 0.22f, kWhite),
+        disc(0.52f, 0.16f, kWhite),
+        disc(0.46f, 0.075f, dark),
+        stroke(at(0.16f, -0.09f), at(0.16f, 0.09f), 0.05f, dark),
+    };
+    for (float along : {1.0f, 1.06f}) {
+        for (float side : {-1.f, 1.f}) {
+            const Point p = at(along, side * 0.1f);
+            s.push_back(circle(p.x - 0.025f, p.y - 0.025f, 0.05f, 0.05f, kWhite));
+        }
+    }
+    return s;
+}
+
+// A glockenspiel: rainbow metal bars, longest to shortest, on a white frame, with a mallet.
+std::vector<Shape> glockenspiel()
+{
+    const Color rainbow[] = {{0.93f, 0.22f, 0.25f, 1}, {1, 0.6f, 0.1f, 1}, {1, 0.86f, 0.15f, 1},
+                             {0.25f, 0.75f, 0.3f, 1}, {0.2f, 0.55f, 0.95f, 1}, {0.6f, 0.35f, 0.85f, 1}};
+    std::vector<Shape> s = {rounded({{0.04f, 0.1f}, {0.96f, 0.24f}, {0.96f, 0.76f}, {0.04f, 0.9f}}, 0.05f, kWhite)};
+    for (int i = 0; i < 6; ++i) {
+        const float x = 0.09f + 0.14f * static_cast<float>(i), half = 0.34f - 0.04f * static_cast<float>(i);
+        s.push_back(box(x, 0.5f - half, 0.11f, 2 * half, 0.04f, Ink::of(rainbow[i])));
+    }
+    const Ink stick = Ink::shade(-0.55f);
+    s.push_back(stroke({0.9f, 0.94f}, {0.6f, 0.62f}, 0.07f, stick));
+    s.push_back(circle(0.47f, 0.49f, 0.16f, 0.16f, stick));
+    return s;
+}
+
+// A marimba: wooden bars on a frame with legs, white resonator tubes hanging under the bars.
+std::vector<Shape> marimba()
+{
+    const Ink light = Ink::of({0.85f, 0.58f, 0.3f, 1}), dark = Ink::of({0.68f, 0.42f, 0.2f, 1});
+    const Ink frame = Ink::shade(-0.55f);
+    std::vector<Shape> s = {
+        box(0.04f, 0.4f, 0.08f, 0.56f, 0.03f, frame),
+        box(0.88f, 0.4f, 0.08f, 0.56f, 0.03f, frame),
+    };
+    const int n = 5;
+    for (int i = 0; i < n; ++i) {
+        const float x = 0.16f + 0.14f * static_cast<float>(i);
+        s.push_back(box(x, 0.4f, 0.1f, 0.5f - 0.07f * static_cast<float>(i), 0.05f, kWhite));
+    }
+    s.push_back(box(0.02f, 0.06f, 0.96f, 0.42f, 0.07f, frame));
+    for (int i = 0; i < n; ++i) {
+        const float x = 0.07f + 0.176f * static_cast<float>(i), h = 0.32f - 0.03f * static_cast<float>(i);
+        s.push_back(box(x, 0.27f - h / 2, 0.15f, h, 0.04f, i % 2 ? dark : light));
+    }
+    return s;
+}
+
+// A cat's face: round head, pointed ears, bright eyes, a pink nose and whiskers.
+std::vector<Shape> cat()
+{
+    const Ink face = Ink::shade(-0.6f), pink = Ink::of({1, 0.62f, 0.7f, 1});
+    std::vector<Shape> s = {
+        polygon({{0.1f, 0.5f}, {0.14f, 0.04f}, {0.48f, 0.3f}}, kWhite),
+        polygon({{0.9f, 0.5f}, {0.86f, 0.04f}, {0.52f, 0.3f}}, kWhite),
+        polygon({{0.18f, 0.38f}, {0.2f, 0.14f}, {0.37f, 0.28f}}, pink),
+        polygon({{0.82f, 0.38f}, {0.8f, 0.14f}, {0.63f, 0.28f}}, pink),
+        circle(0.08f, 0.2f, 0.84f, 0.74f, kWhite),
+        circle(0.28f, 0.44f, 0.12f, 0.16f, face),
+        circle(0.6f, 0.44f, 0.12f, 0.16f, face),
+        circle(0.31f, 0.47f, 0.05f, 0.05f, kWhite),
+        circle(0.63f, 0.47f, 0.05f, 0.05f, kWhite),
+        polygon({{0.44f, 0.64f}, {0.56f, 0.64f}, {0.5f, 0.71f}}, pink),
+    };
+    const Ink whisker = Ink::shade(-0.45f);
+    for (float side : {-1.f, 1.f}) {
+        s.push_back(stroke({0.5f + side * 0.2f, 0.7f}, {0.5f + side * 0.47f, 0.64f}, 0.035f, whisker));
+        s.push_back(stroke({0.5f + side * 0.2f, 0.76f}, {0.5f + side * 0.47f, 0.8f}, 0.035f, whisker));
+    }
+    return s;
+}
+
+// Headphones: a band of short overlapping pieces (an arc is not star-shaped) and two ear cups.
+std::vector<Shape> listen()
+{
+    std::vector<Shape> s;
+    const Point c{0.5f, 0.56f};
+    const float r = 0.36f, w = 0.12f;
+    const int pieces = 14;
+    for (int i = 0; i < pieces; ++i) {
+        const float a0 = -1.7f + 3.4f * static_cast<float>(i) / pieces, a1 = a0 + 3.4f / pieces;
+        s.push_back(stroke(at(c.x, c.y, r, a0), at(c.x, c.y, r, a1), w, kWhite));
+    }
+    const Ink pad = Ink::shade(-0.35f);
+    for (float x : {0.06f, 0.68f}) {
+        s.push_back(box(x, 0.5f, 0.26f, 0.42f, 0.11f, kWhite));
+        s.push_back(box(x < 0.5f ? x + 0.2f : x - 0.02f, 0.56f, 0.08f, 0.3f, 0.04f, pad));
+    }
+    return s;
+}
+
+// A thick chevron, its point at (tip, 0.5): back and forward through a song or the pages.
+std::vector<Shape> chevron(float tip, float tail)
+{
+    const float w = 0.22f;
+    return {
+        stroke({tail, 0.2f}, {tip, 0.5f}, w, kWhite),
+        stroke({tip, 0.5f}, {tail, 0.8f}, w, kWhite),
+    };
+}
+
+// An eraser rubbing out a line: the button that ends a lesson and frees the keys.
+std::vector<Shape> eraser()
+{
+    const Point low{0.22f, 0.65f}, mid{0.47f, 0.45f}, high{0.86f, 0.14f};
+    return {
+        stroke({0.08f, 0.86f}, {0.6f, 0.86f}, 0.08f, kWhite),
+        slab(low, {mid.x + 0.05f, mid.y - 0.04f}, 0.38f, 0.08f, 0, Ink::shade(0.4f)),
+        slab(mid, high, 0.38f, 0, 0.08f, kWhite),
+    };
+}
+
 const std::map<std::string, std::vector<Shape>, std::less<>>& all_pictures()
 {
     static const std::map<std::string, std::vector<Shape>, std::less<>> pictures = {
@@ -262,6 +559,19 @@ const std::map<std::string, std::vector<Shape>, std::less<>>& all_pictures()
         {"chord", chord()},
         {"shaker", shaker()},
         {"chimes", chimes()},
+        {"modes", modes()},
+        {"notes", notes()},
+        {"keys", keys()},
+        {"piano", piano()},
+        {"accordion", accordion()},
+        {"guitar", guitar()},
+        {"glockenspiel", glockenspiel()},
+        {"marimba", marimba()},
+        {"cat", cat()},
+        {"listen", listen()},
+        {"back", chevron(0.32f, 0.68f)},
+        {"forward", chevron(0.68f, 0.32f)},
+        {"eraser", eraser()},
     };
     return pictures;
 }

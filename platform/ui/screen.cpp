@@ -1,5 +1,8 @@
 #include "platform/ui/screen.h"
 
+#include "platform/ui/pictures.h"
+#include "platform/ui/text_metrics.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,11 +28,32 @@ PixelRect child_rect(const PixelRect& parent, const SceneObject& o)
 
 Color times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const Theme& theme, DrawList& out)
+// Where an image's picture goes; a word beside or under it takes the rest.
+PixelRect picture_place(const Image& img, const PixelRect& r)
+{
+    switch (img.picture_at) {
+    case PictureAt::left: {
+        const float side = r.h * (1 - 2 * kPictureMargin);
+        return {r.x + std::min(r.h * 0.25f, r.w * 0.1f), r.y + (r.h - side) / 2, side, side};
+    }
+    case PictureAt::top: {
+        const float side = std::min(r.w * (1 - 2 * kPictureMargin), r.h * 0.56f);
+        return {r.x + (r.w - side) / 2, r.y + r.h * 0.1f, side, side};
+    }
+    case PictureAt::centre: break;
+    }
+    return picture_area(r);
+}
+
+// `fade`: the tint of the nearest button above that cannot be pressed, so its words fade with it.
+void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const Theme& theme, DrawList& out,
+          Color fade = {1, 1, 1, 1})
 {
     if (!o.active_self())
         return;
     const PixelRect r = child_rect(parent, o);
+    if (const Button* b = o.get<Button>(); b && !(b->pressable && b->enabled()))
+        fade = times(fade, b->disabled_tint);
     if (const Image* img = o.get<Image>(); img && img->enabled()) {
         if (const Button* b = o.get<Button>(); b && b->glow && b->pressable && b->enabled()) {
             DrawCmd glow;
@@ -40,6 +64,7 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
             out.cmds.push_back(std::move(glow));
         }
         DrawCmd c;
+        c.source = &o;
         c.rect = r;
         // A slider's image is its track: drawn across the middle, however tall its rectangle.
         if (const Slider* s = o.get<Slider>())
@@ -48,18 +73,19 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
         if (const Button* b = o.get<Button>())
             c.color = times(c.color, b->pressable && b->enabled() ? b->tint : b->disabled_tint);
         c.corner = img->corner * std::min(c.rect.w, c.rect.h);
+        c.picture = img->sprite.name;
+        if (!c.picture.empty())
+            c.picture_rect = picture_place(*img, c.rect);
         if (img->fill_method != FillMethod::none && img->fill < 1) {
             // The part not yet filled shows the same colour faded towards white, so a key
             // that has just been struck is still a whole key; its picture shows whole too.
             DrawCmd under = c;
             under.color = {c.color.r + (1 - c.color.r) * 0.6f, c.color.g + (1 - c.color.g) * 0.6f,
                            c.color.b + (1 - c.color.b) * 0.6f, c.color.a};
-            under.picture = img->sprite.name;
             out.cmds.push_back(std::move(under));
         }
         c.fill_method = img->fill_method;
         c.fill = img->fill;
-        c.picture = img->sprite.name;
         out.cmds.push_back(std::move(c));
     }
     if (const Slider* s = o.get<Slider>(); s && s->enabled() && s->max > s->min) {
@@ -89,6 +115,7 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
         (!d->placeholder.empty() || (d->selected() >= 0 && static_cast<size_t>(d->selected()) < d->options.size()))) {
         DrawCmd c;
         c.kind = DrawCmd::Kind::text;
+        c.source = &o;
         c.rect = {r.x + r.w * 0.06f, r.y, r.w * 0.88f, r.h};
         c.color = theme.dropdown_text;
         c.text = !d->placeholder.empty() ? d->placeholder : d->options[static_cast<size_t>(d->selected())];
@@ -98,8 +125,9 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
     if (const Text* t = o.get<Text>(); t && t->enabled() && !t->text.empty()) {
         DrawCmd c;
         c.kind = DrawCmd::Kind::text;
+        c.source = &o;
         c.rect = r;
-        c.color = t->color;
+        c.color = times(t->color, fade);
         c.text = t->text;
         c.text_px = t->size * r.h;
         out.cmds.push_back(std::move(c));
@@ -108,7 +136,7 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
         if (const auto* d = dynamic_cast<const Drawable*>(comp.get()); d && comp->enabled())
             d->draw(r, screen_h, out);
     for (const auto& child : o.children())
-        draw(*child, r, screen_h, theme, out);
+        draw(*child, r, screen_h, theme, out, fade);
 }
 
 // How far from the screen a command's numbers may reach: far beyond any screen (16384 pixels
@@ -135,6 +163,7 @@ bool keep_bounded(DrawCmd& c, float width, float height)
         r.w = right - r.x;
         r.h = bottom - r.y;
         c.corner = std::min(c.corner, kFar);
+        c.picture_rect = {};  // centred on what is left, as the cut shape cannot show it anyway
     }
     c.text_px = std::min(c.text_px, 4 * std::max(width, height));
     return true;
@@ -165,6 +194,11 @@ bool has_enter_handler(const SceneObject& o)
 
 }  // namespace
 
+bool is_control(const SceneObject& o)
+{
+    return o.get<Button>() || o.get<Slider>() || o.get<Dropdown>() || has_enter_handler(o);
+}
+
 PixelRect screen_rect(const SceneObject& object, float width, float height)
 {
     PixelRect r{0, 0, width, height};
@@ -176,6 +210,39 @@ PixelRect screen_rect(const SceneObject& object, float width, float height)
     return r;
 }
 
+namespace {
+
+// Gives each row of texts the size of its smallest member once each is fitted to its width.
+void fit_rows(const TextMetrics& metrics, DrawList& out)
+{
+    std::vector<std::pair<const std::string*, float>> rows;  // few rows: a list beats a map
+    auto fitted = [&](const DrawCmd& c) {
+        const float w = metrics.width(c.text, c.text_px) * 1.02f;  // kerning may add a little
+        return w > c.rect.w && w > 0 ? c.text_px * c.rect.w / w : c.text_px;
+    };
+    auto row_of = [](const DrawCmd& c) -> const std::string* {
+        if (c.kind != DrawCmd::Kind::text || !c.source)
+            return nullptr;
+        const Text* t = c.source->get<Text>();
+        return t && !t->row.empty() ? &t->row : nullptr;
+    };
+    for (const DrawCmd& c : out.cmds)
+        if (const std::string* row = row_of(c)) {
+            auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return *r.first == *row; });
+            if (it == rows.end())
+                rows.emplace_back(row, fitted(c));
+            else
+                it->second = std::min(it->second, fitted(c));
+        }
+    if (rows.empty())
+        return;
+    for (DrawCmd& c : out.cmds)
+        if (const std::string* row = row_of(c))
+            c.text_px = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return *r.first == *row; })->second;
+}
+
+}  // namespace
+
 void build_draw_list(const Scene& scene, int width, int height, DrawList& out)
 {
     out.width = width;
@@ -186,6 +253,8 @@ void build_draw_list(const Scene& scene, int width, int height, DrawList& out)
     const Theme* theme = scene.app().service<Theme>();  // optional: the app's colours
     for (const auto& root : scene.roots())
         draw(*root, screen, static_cast<float>(height), theme ? *theme : neutral, out);
+    if (const TextMetrics* metrics = scene.app().service<TextMetrics>())
+        fit_rows(*metrics, out);
     size_t kept = 0;
     for (size_t i = 0; i < out.cmds.size(); ++i)
         if (keep_bounded(out.cmds[i], screen.w, screen.h)) {

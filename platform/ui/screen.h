@@ -33,6 +33,10 @@ SliderShape slider_shape(const Slider& s, const PixelRect& r);
 // never written into the image. The engine's own colours come from the app's Theme service.
 void build_draw_list(const Scene& scene, int width, int height, DrawList& out);
 
+// Whether a finger on the object does something: it has a button, a slider or a dropdown, or
+// reacts to a finger landing or sliding on it.
+bool is_control(const SceneObject& object);
+
 // The topmost object under a point that takes touches: an active object with an enabled
 // image. Images with "raycast" off (covers, backgrounds that must not swallow touches)
 // are passed over.

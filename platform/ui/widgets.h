@@ -11,12 +11,16 @@
 namespace lk {
 
 enum class FillMethod { none, horizontal, vertical, radial };
+// Where an image's picture goes: centred, at the left with room for a word to its right, or
+// at the top with room for a word under it.
+enum class PictureAt { centre, left, top };
 
 class Image final : public Component {
 public:
     LK_KIND(Image)
     Color color{1, 1, 1, 1};
     Picture sprite;      // empty draws a plain rectangle
+    PictureAt picture_at = PictureAt::centre;
     float fill = 1;      // 0..1, used when fill_method is not none
     FillMethod fill_method = FillMethod::none;
     float corner = 0;    // corner radius as a fraction of the shorter side
@@ -31,6 +35,9 @@ public:
     std::string text;
     Color color{0, 0, 0, 1};
     float size = 0.5f;  // glyph height as a fraction of the rectangle's height
+    // Texts of one row name share one size: the largest at which every one of them fits
+    // (with the app's TextMetrics; without them each shrinks to fit on its own).
+    std::string row;
 };
 
 // A button reacts to a click only while it is pressable, enabled and on an active object.

@@ -302,7 +302,7 @@ TEST_F(LessonTest, ASongPickerCardOpensItsSongsLessonFromAnyPage)
     EXPECT_EQ(get("SongPicker/Card/Page", "Text.text"), "3 / 6") << "the chosen song's page";
     EXPECT_TRUE(happ.app().scene()->find_path("SongPicker/Card/Song4")->get<Button>()->glow)
         << "the chosen song stands out";
-    EXPECT_EQ(get("SongPicker/Card/Song4/Label", "Text.text"), book().songs()[27].title);
+    EXPECT_EQ(get("SongPicker/Card/Song4/Title", "Text.text"), book().songs()[27].title);
     // The pages wrap, and the last shows only the songs there are.
     run("tap SongPicker/Card/NextPage\ntap SongPicker/Card/NextPage\ntap SongPicker/Card/NextPage\n");
     EXPECT_EQ(get("SongPicker/Card/Page", "Text.text"), "6 / 6");

@@ -68,7 +68,7 @@ TEST_F(LoaderTest, TheFirstFaultIsReportedWithFileObjectAndField)
     };
     const Case cases[] = {
         {"unknown field", R"({"scene": "S", "objects": [{"name": "A", "components": [{"kind": "Image", "colour": [1,1,1]}]}]})",
-         "t.json: A: Image.colour: unknown field (Image has color, sprite, fill, fill_method, corner, raycast, enabled)"},
+         "t.json: A: Image.colour: unknown field (Image has color, sprite, picture_at, fill, fill_method, corner, raycast, enabled)"},
         {"wrong type", R"({"scene": "S", "objects": [{"name": "A", "children": [{"name": "B", "components": [{"kind": "Button", "pressable": "yes"}]}]}]})",
          "t.json: A/B: Button.pressable: expected true or false"},
         {"colour out of range", R"({"scene": "S", "objects": [{"name": "A", "components": [{"kind": "Image", "color": [2, 0, 0, 1]}]}]})",

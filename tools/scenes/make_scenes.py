@@ -60,40 +60,73 @@ def spread(n, inset, y=0, h=1):
 
 
 # The screen, top to bottom: the top bar, a row of controls, the keyboard, the ad banner.
-TOP_BAR = [0, 0, 1, 0.17]
-KEYBOARD = [0.01, 0.39, 0.98, 0.5]
+# Sized for a phone held sideways (800x360 at 160 dpi is the smallest): every control at least
+# 9 mm (0.1575 of the height, 0.071 of the width there) on its shorter side, and the keys
+# 3 mm (0.0525 of the height) clear of the banner.
+TOP_BAR = [0, 0.015, 1, 0.17]
+ROW_Y, ROW_H = 0.2, 0.17
+KEYBOARD = [0.01, 0.405, 0.98, 0.44]
 ADS_BANNER = [0, 0.9, 1, 0.1]
 
 # The top bar, the same in both modes.
-_top = Row(x=0.01, gap=0.02, y=0.1, h=0.8)
-MENU_BUTTON = _top.cell(0.11, after=0.01)
-MODE_BUTTON = _top.cell(0.13)
-INSTRUMENT_BUTTON = _top.cell(0.18)
-LISTEN_BUTTON = _top.cell(0.12)
-STOP_BUTTON = _top.cell(0.12, after=0.025)
-VOLUME_SLIDER = _top.cell(0.09, after=0.025)  # the whole height takes touches; the track is drawn thin
-PARENT_BUTTON = _top.cell(0.11)
+_top = Row(x=0.01, gap=0.012, y=0, h=1)
+MENU_BUTTON = _top.cell(0.09)
+MODE_BUTTON = _top.cell(0.11)
+INSTRUMENT_BUTTON = _top.cell(0.15)
+LISTEN_BUTTON = _top.cell(0.1)
+STOP_BUTTON = _top.cell(0.09, after=0.05)
+VOLUME_SLIDER = _top.cell(0.2, after=0.062)  # the whole height takes touches; the track is drawn thin
+PARENT_BUTTON = _top.cell(0.08)
+
+
+def inside(rect, width, cells, gap):
+    """Cells `cells` (widths in screen fractions) laid `gap` apart from the left of a parent
+    `width` wide, as fractions of that parent, the full height."""
+    row = Row(x=0, gap=gap / width, y=0, h=1)
+    return [row.cell(frac(w / width)) for w in cells]
+
 
 # Songs: the lesson bar, the decorations, the bells.
-_songs = Row(x=0.01, gap=0.01)
-LESSON_BAR = _songs.cell(0.58, y=0.18, h=0.19)
-SONG_DECORATIONS = _songs.cell(0.26, y=0.17, h=0.17)
-BELLS = _songs.cell(0.1, y=0.17, h=0.17)
+LESSON_BAR = [0.01, ROW_Y, 0.635, ROW_H]
+LESSON_CELLS = inside(LESSON_BAR, 0.635, [0.075, 0.2, 0.075, 0.09, 0.075, 0.08], 0.008)
+SONG_DECORATIONS = [0.655, ROW_Y, 0.24, ROW_H]
+BELLS = [0.905, ROW_Y, 0.085, ROW_H]
 
 # Free play: the loop pads, the recorder, the decorations.
-_free = Row(x=0.01, gap=0.02)
-LOOP_PADS = _free.cell(0.5, y=0.18, h=0.2)
-RECORDER_BAR = _free.cell(0.14, y=0.19, h=0.155)
-FREE_DECORATIONS = _free.cell(0.3, y=0.18, h=0.19)
+LOOP_PADS = [0.01, ROW_Y, 0.506, ROW_H]
+PAD_CELLS = inside(LOOP_PADS, 0.506, [0.076] * 6, 0.01)
+RECORDER_BAR = [0.546, ROW_Y, 0.164, ROW_H]
+RECORDER_CELLS = inside(RECORDER_BAR, 0.164, [0.076, 0.076], 0.012)
+FREE_DECORATIONS = [0.74, ROW_Y, 0.242, ROW_H]
 # A take's marks sit under the recorder's buttons (in both modes: a take plays in either).
-TAKE_DOT = [frac(RECORDER_BAR[0] + 0.005), 0.352, 0.016, 0.028]
-TAKE_TEXT = [frac(RECORDER_BAR[0] + 0.025), 0.335, 0.1, 0.04]
+TAKE_DOT = [frac(RECORDER_BAR[0] + 0.005), 0.376, 0.012, 0.022]
+TAKE_TEXT = [frac(RECORDER_BAR[0] + 0.02), 0.371, 0.12, 0.032]
 
-# The mode panel: two big tiles side by side, the close button at the right tile's corner.
+# The mode panel: two big tiles side by side, the close button beside the right tile's corner.
 _tiles = Row(x=0.14, gap=0.04, y=0.3, h=0.42)
 SONGS_TILE = _tiles.cell(0.34)
 FREE_PLAY_TILE = _tiles.cell(0.34)
-CLOSE_BUTTON = [frac(FREE_PLAY_TILE[0] + FREE_PLAY_TILE[2]), 0.2, 0.08, 0.13]
+CLOSE_SIZE = (0.075, 0.17)
+CLOSE_BUTTON = [frac(FREE_PLAY_TILE[0] + FREE_PLAY_TILE[2] + 0.01), 0.2, *CLOSE_SIZE]
+
+# A word under a picture, in fractions of its button: one size for every such word.
+WORD = (0.04, 0.68, 0.92, 0.28)
+WORD_SIZE = 0.85
+
+
+def linear(c):
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+def contrast(a, b):
+    la, lb = (0.2126 * linear(c[0]) + 0.7152 * linear(c[1]) + 0.0722 * linear(c[2]) for c in (a, b))
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def ink_on(background):
+    """White words where they stand out on the colour (4.5:1), else the dark text."""
+    return [1, 1, 1, 1] if contrast([1, 1, 1, 1], background) >= 4.5 else color("pad_text")
+
 
 # Keyboard children in drawing order: white keys low to high, then the black keys on top.
 WHITE = keys.white()
@@ -101,10 +134,14 @@ BLACK = keys.black()
 # Each black key sits on the boundary after the white keys below it.
 BLACK_AT = {k: sum(1 for w in keys.chromatic()[:keys.chromatic().index(k)] if not keys.is_black(w)) for k in BLACK}
 INSTRUMENTS = ["piano", "accordion", "guitar", "glockenspiel", "marimba", "cat"]
+INSTRUMENT_PICTURES = ["piano", "accordion", "guitar", "glockenspiel", "marimba", "cat"]
 # A bright colour per key while it sounds, one per note name, so the rainbow repeats by octave.
-RAINBOW = {"C": [0.96, 0.33, 0.36, 1], "D": [0.98, 0.6, 0.22, 1], "E": [0.98, 0.85, 0.25, 1],
-           "F": [0.45, 0.8, 0.35, 1], "G": [0.25, 0.72, 0.85, 1], "A": [0.42, 0.5, 0.95, 1],
-           "B": [0.75, 0.45, 0.92, 1]}
+# Light enough for the dark letters on the white keys; a black key sounds in a deep shade of
+# its colour, under its white letter.
+RAINBOW = {"C": [1, 0.5, 0.5, 1], "D": [0.98, 0.6, 0.22, 1], "E": [0.98, 0.85, 0.25, 1],
+           "F": [0.45, 0.8, 0.35, 1], "G": [0.25, 0.72, 0.85, 1], "A": [0.55, 0.62, 1, 1],
+           "B": [0.82, 0.55, 0.95, 1]}
+DEEP = 0.6
 
 # Loop pads: object name, clip, group, picture, the word under it. The bells loop is called
 # chimes on its pad, apart from the bells tile of the song mode.
@@ -117,35 +154,54 @@ def clip(inst, key):
     return f"instruments/{inst}/{key}.ogg"
 
 
-def label(text, color=(1, 1, 1, 1), size=0.6, rect=(0.1, 0.15, 0.8, 0.7), name="Label", enabled=True):
+def label(text, color=(1, 1, 1, 1), size=0.6, rect=(0.1, 0.15, 0.8, 0.7), name="Label", enabled=True, row=None):
+    """row: the labels of one row of controls share the size at which all of them fit."""
     t = {"kind": "Text", "text": text, "color": list(color), "size": size}
+    if row:
+        t["row"] = row
     if not enabled:
         t["enabled"] = False
     return {"name": name, "rect": list(rect), "components": [t]}
 
 
-def button(name, rect, color, text, calls, corner=0.35, guarded=False):
+def button(name, rect, color, text, calls, corner=0.35, guarded=False, picture=None, size=0.6, row=None):
+    """A button in a colour: a picture with its word under it, a picture alone, or a word."""
     b = {"kind": "Button", "on_click": calls}
     if guarded:
         b["guarded"] = True  # leaves the mode or the app: a palm does not press it
-    return {"name": name, "rect": rect,
-            "components": [{"kind": "Image", "color": color, "corner": corner}, b],
-            "children": [label(text)]}
+    image = {"kind": "Image", "color": color, "corner": corner}
+    children = []
+    if picture:
+        image["sprite"] = picture
+        if text:
+            image["picture_at"] = "top"
+            children = [label(text, color=ink_on(color), size=WORD_SIZE, rect=WORD, row=row)]
+    else:
+        children = [label(text, color=ink_on(color), size=size, row=row)]
+    o = {"name": name, "rect": rect, "components": [image, b]}
+    if children:
+        o["children"] = children
+    return o
+
+
+def close_button(card, calls):
+    """A round red cross at a panel card's top right corner."""
+    return {"name": "CloseButton", "rect": [frac(card[0] + card[2] - CLOSE_SIZE[0] - 0.01), frac(card[1] + 0.01),
+                                            *CLOSE_SIZE],
+            "components": [{"kind": "Image", "color": color("red"), "corner": 0.5, "sprite": "close"},
+                           {"kind": "Button", "on_click": calls}]}
 
 
 def rate_button(rect):
     """Opens the store page; it sits in the grown-ups' corner, behind the gate."""
-    b = button("RateButton", rect, color("purple"), "Rate Little Keys",
-               [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")], guarded=True)
-    b["children"] = [label("Rate Little Keys", size=0.45)]
-    return b
+    return button("RateButton", rect, color("purple"), "Rate Little Keys",
+                  [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")], guarded=True, size=0.45)
 
 
 def parent_button(rect):
     """Opens the gate to the grown-ups' corner: a padlock, small and guarded against palms."""
-    return {"name": "ParentButton", "rect": rect, "components": [
-        {"kind": "Image", "color": color("grey"), "corner": 0.35, "sprite": "lock"},
-        {"kind": "Button", "guarded": True, "on_click": [call("Shell", "ParentGate.Open")]}]}
+    return button("ParentButton", rect, color("grey"), "Parents", [call("Shell", "ParentGate.Open")], guarded=True,
+                  picture="lock", row="top")
 
 
 def dark_label(text, rect, size=0.6, name="Label"):
@@ -162,10 +218,8 @@ def parent_gate():
              dark_label("For grown-ups", (0.05, 0.05, 0.9, 0.14), size=0.7, name="Title"),
              dark_label("", (0.05, 0.22, 0.9, 0.26), size=0.8, name="Question")]
             + [button(f"Answer{i + 1}", answers.cell(0.19), color("blue"), "", [call("Shell", "ParentGate.Answer", i + 1)],
-                      corner=0.3) for i in range(4)]},
-        {"name": "CloseButton", "rect": [frac(card[0] + card[2] - 0.1), frac(card[1] + 0.02), 0.08, 0.13],
-         "components": [{"kind": "Image", "color": color("red"), "corner": 0.5, "sprite": "close"},
-                        {"kind": "Button", "on_click": [call("Shell", "ParentGate.Close")]}]},
+                      corner=0.3, row="answers") for i in range(4)]},
+        close_button(card, [call("Shell", "ParentGate.Close")]),
     ]
     return {"name": "ParentGate", "active": False, "rect": [0, 0, 1, 1],
             "comment": "Dims the screen: nothing under it is touched while it is up.",
@@ -174,32 +228,34 @@ def parent_gate():
 
 def parent_corner():
     """The grown-ups' choices: the loudest the app gets, the key names, the back key, the rating."""
-    card = [0.15, 0.03, 0.7, 0.83]  # clear of the banner below
-    rows = [0.2, 0.38, 0.56, 0.77]
-    names = Row(x=0.42, gap=0.02, y=rows[1], h=0.13)
+    card = [0.15, 0.03, 0.7, 0.86]  # clear of the banner below
+    rows, h = [0.14, 0.35, 0.56, 0.77], 0.19
+    names = Row(x=0.42, gap=0.02, y=rows[1], h=h)
     children = [
-        dark_label("For grown-ups", (0.05, 0.03, 0.9, 0.12), size=0.7, name="Title"),
-        dark_label("Loudest volume", (0.04, rows[0], 0.36, 0.13), size=0.5, name="VolumeText"),
-        {"name": "VolumeCap", "rect": [0.44, rows[0], 0.5, 0.13], "components": [
+        dark_label("For grown-ups", (0.05, 0.02, 0.9, 0.1), size=0.7, name="Title"),
+        dark_label("Loudest volume", (0.04, rows[0], 0.36, h), size=0.4, name="VolumeText"),
+        {"name": "VolumeCap", "rect": [0.44, rows[0], 0.4, h], "components": [
             {"kind": "Image", "color": color("track"), "corner": 0.5},
-            {"kind": "Slider", "min": 0.1, "max": 1, "value": 1, "track": 0.4,
+            {"kind": "Slider", "min": 0.1, "max": 1, "value": 1, "track": 0.3,
              "on_change": [call("Shell", "ParentCorner.CapChange")]}]},
-        dark_label("Key names", (0.04, rows[1], 0.36, 0.13), size=0.5, name="NamesText"),
-        button("LettersChoice", names.cell(0.16), color("blue"), "C D E", [call("Shell", "ParentCorner.KeyNamesChange", 0)]),
-        button("DoReMiChoice", names.cell(0.2), color("blue"), "Do Re Mi", [call("Shell", "ParentCorner.KeyNamesChange", 1)]),
-        button("NoNamesChoice", names.cell(0.16), color("grey"), "None", [call("Shell", "ParentCorner.KeyNamesChange", 2)]),
-        dark_label("Back key quits", (0.04, rows[2], 0.36, 0.13), size=0.5, name="BackText"),
-        button("BackKeyChoice", [0.42, rows[2], 0.16, 0.13], color("grey"), "No", [call("Shell", "ParentCorner.BackKeyToggle")]),
-        rate_button([0.25, rows[3], 0.5, 0.15]),
+        dark_label("Key names", (0.04, rows[1], 0.36, h), size=0.4, name="NamesText"),
+        button("LettersChoice", names.cell(0.16), color("blue"), "C D E", [call("Shell", "ParentCorner.KeyNamesChange", 0)],
+               size=0.45, row="choices"),
+        button("DoReMiChoice", names.cell(0.2), color("blue"), "Do Re Mi", [call("Shell", "ParentCorner.KeyNamesChange", 1)],
+               size=0.45, row="choices"),
+        button("NoNamesChoice", names.cell(0.16), color("grey"), "None", [call("Shell", "ParentCorner.KeyNamesChange", 2)],
+               size=0.45, row="choices"),
+        dark_label("Back key quits", (0.04, rows[2], 0.36, h), size=0.4, name="BackText"),
+        button("BackKeyChoice", [0.42, rows[2], 0.16, h], color("grey"), "No", [call("Shell", "ParentCorner.BackKeyToggle")],
+               size=0.45, row="choices"),
+        rate_button([0.25, rows[3], 0.5, h]),
     ]
     return {"name": "ParentCorner", "active": False, "rect": [0, 0, 1, 1],
             "components": [{"kind": "Image", "color": color("dim")}],
             "children": [
                 {"name": "Card", "rect": card, "components": [{"kind": "Image", "color": color("paper"), "corner": 0.06}],
                  "children": children},
-                {"name": "CloseButton", "rect": [frac(card[0] + card[2] - 0.1), frac(card[1] + 0.02), 0.08, 0.13],
-                 "components": [{"kind": "Image", "color": color("red"), "corner": 0.5, "sprite": "close"},
-                                {"kind": "Button", "on_click": [call("Shell", "ParentGate.Close")]}]}]}
+                close_button(card, [call("Shell", "ParentGate.Close")])]}
 
 
 def call(target, op, arg=None):
@@ -229,7 +285,7 @@ def note_labels(k, black):
 # The keyboard: white keys side by side with a thin gap, black keys narrower and shorter,
 # centred on the boundary between two white keys.
 KEY_GAP = 0.008
-BLACK_WIDTH = 0.62   # of a white key's pitch
+BLACK_WIDTH = 0.74   # of a white key's pitch: 9 mm on the smallest phone
 BLACK_HEIGHT = 0.6
 
 
@@ -240,7 +296,8 @@ def keyboard(rect, lesson=False):
     def key(k, rect, up, corner, black):
         comps = [{"kind": "AudioPlayer", "clip": clip("piano", k), "volume": 0.8},
                  {"kind": "Image", "color": up, "fill_method": "vertical", "corner": corner},
-                 {"kind": "Pad", "UpColor": up, "DownColor": RAINBOW[k[0]]}]
+                 {"kind": "Pad", "UpColor": up,
+                  "DownColor": [c * DEEP for c in RAINBOW[k[0]][:3]] + [1] if black else RAINBOW[k[0]]}]
         o = {"name": k, "rect": rect, "components": comps}
         if lesson:
             # In a lesson only the next note's key is pressable; its click moves the lesson on.
@@ -261,7 +318,8 @@ def keyboard(rect, lesson=False):
     order = WHITE + BLACK
     music = {f"music{i + 1}": [clip(inst, k) for k in order] for i, inst in enumerate(INSTRUMENTS)}
     return {"name": "Keyboard", "rect": rect,
-            "components": [dict({"kind": "MusicList", "text": "TopBar/Changing/Label"}, **music),
+            "components": [dict({"kind": "MusicList", "text": "TopBar/Changing/Label", "picture": "TopBar/Changing",
+                                 "pictures": INSTRUMENT_PICTURES}, **music),
                            {"kind": "Sliders"}],
             "children": keys}
 
@@ -270,15 +328,15 @@ def loop_pads(rect):
     pads = []
     colors = [[0.95, 0.45, 0.45, 1], [0.98, 0.65, 0.3, 1], [0.4, 0.7, 0.95, 1], [0.55, 0.5, 0.95, 1],
               [0.45, 0.8, 0.5, 1], [0.9, 0.55, 0.85, 1]]
-    cells = spread(len(LOOPS), 0.01, y=0.05, h=0.9)
     for i, (name, file, group, picture, word) in enumerate(LOOPS):
         up = [c * 0.75 + 0.25 for c in colors[i][:3]] + [1]
-        pads.append({"name": name, "rect": cells[i], "components": [
+        pads.append({"name": name, "rect": PAD_CELLS[i], "components": [
             {"kind": "AudioPlayer", "clip": f"loops/{file}.ogg"},
-            {"kind": "Image", "color": up, "fill_method": "radial", "corner": 0.5, "sprite": picture},
+            {"kind": "Image", "color": up, "fill_method": "radial", "corner": 0.3, "sprite": picture,
+             "picture_at": "top"},
             {"kind": "Pad", "Loop": True, "GruoupNo": group, "UpColor": up, "DownColor": colors[i],
              "UpSprite": picture}],
-            "children": [label(word, color=color("pad_text"), size=0.7, rect=(0.1, 0.76, 0.8, 0.16))]})
+            "children": [label(word, color=color("pad_text"), size=WORD_SIZE, rect=WORD, row="pads")]})
     return [{"name": "LoopPads", "rect": rect,
              "comment": "Pads of one group number silence each other; 0 is no group.", "children": pads},
             {"name": "Backing", "rect": [0, 0, 0, 0],
@@ -288,26 +346,24 @@ def loop_pads(rect):
 
 def lesson_controls(rect):
     """The song list, the lesson buttons, the two label buttons and the lesson controller."""
-    bar = Row(x=0, gap=0.01, y=0.1, h=0.8)
     fields = {k: f"Keyboard/{k}" for k in DECLARED}
     sheet = {}
     for i, k in enumerate(DECLARED):
         sheet[f"sil{i + 1}"] = f"Keyboard/{k}/Letter"
     for i, k in enumerate(DECLARED):
         sheet[f"do{i + 3}"] = f"Keyboard/{k}/DoReMi"
+    picker, songs, back, play, forward, end = LESSON_CELLS
     return [{"name": "LessonBar", "rect": rect, "children": [
-        {"name": "PickSongButton", "rect": bar.cell(0.08), "components": [
-            {"kind": "Image", "color": color("purple"), "corner": 0.35, "sprite": "cards"},
-            {"kind": "Button", "on_click": [call("Lesson", "SongPicker.Open")]}]},
-        {"name": "SongList", "rect": bar.cell(0.28), "components": [
+        button("PickSongButton", picker, color("purple"), "Pick", [call("Lesson", "SongPicker.Open")], picture="cards", row="lesson"),
+        {"name": "SongList", "rect": songs, "components": [
             {"kind": "Image", "color": color("white"), "corner": 0.3},
             {"kind": "Dropdown", "on_change": [call("Lesson", "DropList.Dropdown_IndexChanged")]}]},
-        button("PreviewButton", bar.cell(0.08), color("blue"), "<", [call("Lesson", "DropList.Preview")]),
-        button("PlaySongButton", bar.cell(0.13), color("green"), "Play", [call("Lesson", "DropList.Play")]),
-        button("NextButton", bar.cell(0.08), color("blue"), ">", [call("Lesson", "DropList.Next")]),
-        button("EraserButton", bar.cell(0.1), color("grey"), "Free", [call("Lesson", "DropList.Eraser")]),
-        {"name": "Progress", "active": False, "rect": [frac(bar.x), 0.38, frac(0.99 - bar.x), 0.24],
-         "comment": "Fills as the song goes: shown from Play to the song's end.",
+        button("PreviewButton", back, color("blue"), "Back", [call("Lesson", "DropList.Preview")], picture="back", row="lesson"),
+        button("PlaySongButton", play, color("green"), "Play", [call("Lesson", "DropList.Play")], picture="play", row="lesson"),
+        button("NextButton", forward, color("blue"), "Next", [call("Lesson", "DropList.Next")], picture="forward", row="lesson"),
+        button("EraserButton", end, color("grey"), "End", [call("Lesson", "DropList.Eraser")], picture="eraser", row="lesson"),
+        {"name": "Progress", "active": False, "rect": [0, 1.03, 0.83, 0.12],
+         "comment": "Fills as the song goes: shown from Play to the song's end, just under the bar.",
          "components": [{"kind": "Image", "color": color("green"), "corner": 0.5, "fill_method": "horizontal",
                          "fill": 0, "raycast": False}]},
     ]},
@@ -337,19 +393,19 @@ def song_picker():
     cards = [{"name": f"Song{i + 1}", "rect": r, "components": [
         {"kind": "Image", "color": CARD_COLOURS[i % len(CARD_COLOURS)], "corner": 0.2},
         {"kind": "Button", "on_click": [call("Lesson", "SongPicker.Pick", i)]}],
-        "children": [dark_label("", (0.06, 0.1, 0.88, 0.8), size=0.3)]} for i, r in enumerate(cells)]
+        "children": [dark_label("", (0.06, 0.1, 0.88, 0.8), size=0.3, name="Title")]} for i, r in enumerate(cells)]
     children = [dark_label("Songs", (0.3, 0.02, 0.4, 0.11), size=0.8, name="Title")] + cards + [
-        button("PreviousPage", [0.01, 0.4, 0.07, 0.2], color("blue"), "<", [call("Lesson", "SongPicker.Page", -1)]),
-        button("NextPage", [0.92, 0.4, 0.07, 0.2], color("blue"), ">", [call("Lesson", "SongPicker.Page", 1)]),
+        button("PreviousPage", [0.005, 0.4, 0.085, 0.2], color("blue"), "", [call("Lesson", "SongPicker.Page", -1)],
+               picture="back"),
+        button("NextPage", [0.91, 0.4, 0.085, 0.2], color("blue"), "", [call("Lesson", "SongPicker.Page", 1)],
+               picture="forward"),
         dark_label("", (0.4, 0.88, 0.2, 0.1), size=0.7, name="Page")]
     return {"name": "SongPicker", "active": False, "rect": [0, 0, 1, 1],
             "components": [{"kind": "Image", "color": color("dim")}],
             "children": [
                 {"name": "Card", "rect": card, "components": [{"kind": "Image", "color": color("paper"), "corner": 0.05}],
                  "children": children},
-                {"name": "CloseButton", "rect": [frac(card[0] + card[2] - 0.09), frac(card[1] + 0.02), 0.08, 0.13],
-                 "components": [{"kind": "Image", "color": color("red"), "corner": 0.5, "sprite": "close"},
-                                {"kind": "Button", "on_click": [call("Lesson", "SongPicker.Close")]}]}]}
+                close_button(card, [call("Lesson", "SongPicker.Close")])]}
 
 
 def celebration():
@@ -365,12 +421,12 @@ def celebration():
 
 def recorder(rect):
     """The record and play buttons of a take, and the recorder that drives them."""
-    pair = Row(x=0, gap=0.04)
+    record, play = RECORDER_CELLS
     return [{"name": "RecorderBar", "rect": rect, "children": [
-        {"name": "RecordButton", "rect": pair.cell(0.48), "components": [
+        {"name": "RecordButton", "rect": record, "components": [
             {"kind": "Image", "color": color("record"), "sprite": "record", "corner": 0.5},
             {"kind": "Button", "on_click": [call("Recorder", "RecordScript.RecordButton")]}]},
-        {"name": "PlayTakeButton", "rect": pair.cell(0.48), "components": [
+        {"name": "PlayTakeButton", "rect": play, "components": [
             {"kind": "Image", "color": color("green"), "sprite": "play", "corner": 0.5},
             {"kind": "Button", "on_click": [call("Recorder", "RecordScript.PlayButton")]}]}]},
         {"name": "Recorder", "rect": [0, 0, 0, 0], "components": [{
@@ -431,10 +487,10 @@ def decorations(rect):
                 {"name": "Wiggle", "length": 0.45, "tracks": [{"property": prop, "from": frm, "to": to}]}]},
             {"kind": "anim"}]}
 
-    items = [sparkle("Star", "sparkle", [1, 0.82, 0.2, 1], "star"), sparkle("Drum", "pop", [0.95, 0.4, 0.5, 1], "drum"),
+    items = [sparkle("Star", "sparkle", [1, 0.82, 0.2, 1], "star"),
              bouncer("Sun", [1, 0.65, 0.2, 1], "scale", 1.3, 1.0, "sun"),
              bouncer("Balloon", [0.45, 0.7, 1, 1], "offset_y", -0.25, 0.0, "balloon")]
-    for it, rect_of in zip(items, spread(len(items), 0.03, y=0.1, h=0.8)):
+    for it, rect_of in zip(items, spread(len(items), 0.003 / rect[2])):
         it["rect"] = rect_of
     return {"name": "Decorations", "rect": rect, "children": items}
 
@@ -445,21 +501,32 @@ HERE_MARK = {"name": "Here", "rect": [0.8, 0.06, 0.14, 0.22],
                              "enabled": False, "raycast": False}]}
 
 
+def mode_tile(name, rect, tint, picture, word, word_name, op, here):
+    """A big tile of the mode panel: the mode's picture and its name, hidden until the panel opens."""
+    return {"name": name, "rect": rect,
+            "components": [{"kind": "Image", "color": color(tint), "corner": 0.2, "enabled": False,
+                            "sprite": picture, "picture_at": "top"},
+                           {"kind": "Button", "guarded": True, "on_click": [call("Shell", op)]}],
+            "children": [label(word, color=ink_on(color(tint)), size=0.8, rect=(0.05, 0.7, 0.9, 0.24), name=word_name,
+                               enabled=False, row="tiles")] + ([HERE_MARK] if here else [])}
+
+
 def scene(name, mode_button, extra, lesson=False):
-    """mode_button: (name, colour, text, calls) of the top bar's button to the other mode."""
-    mode_name, mode_color, mode_text, mode_calls = mode_button
+    """mode_button: (name, colour, text, picture, calls) of the top bar's button to the other mode."""
+    mode_name, mode_color, mode_text, mode_picture, mode_calls = mode_button
     objs = [
         {"name": "Background", "rect": [0, 0, 1, 1],
          "components": [{"kind": "Image", "color": color("paper"), "raycast": False}]},
         {"name": "TopBar", "rect": TOP_BAR, "children": [
             button("MenuButton", MENU_BUTTON, color("blue"), "Modes",
-                   [call("Shell", "Game.SetActiveTrue")], guarded=True),
-            button(mode_name, MODE_BUTTON, color(mode_color), mode_text, mode_calls, guarded=True),
+                   [call("Shell", "Game.SetActiveTrue")], guarded=True, picture="modes", row="top"),
+            button(mode_name, MODE_BUTTON, color(mode_color), mode_text, mode_calls, guarded=True,
+                   picture=mode_picture, row="top"),
             button("Changing", INSTRUMENT_BUTTON, color("orange"), "Piano",
-                   [call("Keyboard", "MusicList.changeInstrument")]),
+                   [call("Keyboard", "MusicList.changeInstrument")], picture=INSTRUMENT_PICTURES[0], row="top"),
             button("AutoBTN", LISTEN_BUTTON, color("green"), "Listen",
-                   [call("Demo/Twinkle1", "AutoPlay.firstPlay")]),
-            button("AutoStopButton", STOP_BUTTON, color("red"), "Stop", []),
+                   [call("Demo/Twinkle1", "AutoPlay.firstPlay")], picture="listen", row="top"),
+            button("AutoStopButton", STOP_BUTTON, color("red"), "Stop", [], picture="stop", row="top"),
             {"name": "VolumeSlider", "rect": VOLUME_SLIDER, "components": [
                 {"kind": "Image", "color": color("track"), "corner": 0.5},
                 {"kind": "Slider", "min": 0.2, "max": 1, "value": 0.8, "track": 0.4,
@@ -485,16 +552,9 @@ def scene(name, mode_button, extra, lesson=False):
               "components": [{"kind": "Image", "color": color("red"), "corner": 0.5, "enabled": False,
                               "sprite": "close"},
                              {"kind": "Button", "on_click": [call("Shell", "Game.SetActiveFalse")]}]},
-             {"name": "PuzzleButton", "rect": SONGS_TILE,
-              "components": [{"kind": "Image", "color": color("blue"), "corner": 0.2, "enabled": False},
-                             {"kind": "Button", "guarded": True, "on_click": [call("Shell", "Menu.Song")]}],
-              "children": [label("Songs", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="PuzzleText",
-                                 enabled=False)] + ([HERE_MARK] if lesson else [])},
-             {"name": "RealPianoButton", "rect": FREE_PLAY_TILE,
-              "components": [{"kind": "Image", "color": color("orange"), "corner": 0.2, "enabled": False},
-                             {"kind": "Button", "guarded": True, "on_click": [call("Shell", "Menu.Record")]}],
-              "children": [label("Free play", size=0.8, rect=(0.05, 0.3, 0.9, 0.4), name="RealPianoText",
-                                 enabled=False)] + ([] if lesson else [HERE_MARK])},
+             mode_tile("PuzzleButton", SONGS_TILE, "blue", "notes", "Songs", "PuzzleText", "Menu.Song", lesson),
+             mode_tile("RealPianoButton", FREE_PLAY_TILE, "orange", "keys", "Free play", "RealPianoText", "Menu.Record",
+                       not lesson),
          ]},
     ] + ([song_picker()] if lesson else []) + [
         parent_gate(),
@@ -552,10 +612,10 @@ def dump(v, ind=0):
 
 def scenes():
     """{file name: scene} of every scene this writes."""
-    song = scene("Song_Mode", ("RecordModeButton", "pink", "Free play", [call("Shell", "levelchanger.Record")]),
+    song = scene("Song_Mode", ("RecordModeButton", "pink", "Free play", "keys", [call("Shell", "levelchanger.Record")]),
                  lesson_controls(LESSON_BAR) + [decorations(SONG_DECORATIONS), bells(BELLS)],
                  lesson=True)
-    rec = scene("Record_Mode", ("SongModeButton", "blue", "Songs", [call("Shell", "levelchanger.Song")]),
+    rec = scene("Record_Mode", ("SongModeButton", "blue", "Songs", "notes", [call("Shell", "levelchanger.Song")]),
                 loop_pads(LOOP_PADS) + recorder(RECORDER_BAR) + [decorations(FREE_DECORATIONS)])
     return {"song_mode.json": song, "record_mode.json": rec}
 

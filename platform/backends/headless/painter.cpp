@@ -9,8 +9,8 @@
 #include <numbers>
 
 #include "platform/ui/pictures.h"
+#include "platform/ui/text_metrics.h"
 
-#define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -221,30 +221,6 @@ void paint_particle(Canvas& canvas, const DrawCmd& c)
 }
 
 // Code points of UTF-8 text; a broken sequence reads as one replacement character a byte.
-std::vector<uint32_t> code_points(const std::string& s)
-{
-    std::vector<uint32_t> out;
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        uint32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1fu) : extra == 2 ? (b & 0x0fu) : (b & 0x07u);
-        bool ok = extra >= 0 && i + static_cast<size_t>(extra) < s.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto n = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            ok = (n >> 6) == 2;
-            cp = (cp << 6) | (n & 0x3fu);
-        }
-        if (!ok) {
-            out.push_back(0xfffd);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 struct SoftPainter::Font {
@@ -252,8 +228,6 @@ struct SoftPainter::Font {
     stbtt_fontinfo info{};
     float cap_height = 0;  // in font units
 };
-
-std::string font_path(const std::string& data_dir) { return data_dir + "/assets/fonts/Andika-Regular.ttf"; }
 
 SoftPainter::SoftPainter(std::string font_path) : font_path_(std::move(font_path)) {}
 SoftPainter::~SoftPainter() = default;
@@ -287,6 +261,14 @@ const SoftPainter::Font* SoftPainter::font(std::string* error)
 }
 
 namespace {
+
+float advance_of(const stbtt_fontinfo& info, const std::vector<int>& glyphs, size_t i)
+{
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(&info, glyphs[i], &advance, &bearing);
+    const int kern = i + 1 < glyphs.size() ? stbtt_GetGlyphKernAdvance(&info, glyphs[i], glyphs[i + 1]) : 0;
+    return static_cast<float>(advance + kern);
+}
 
 // Glyphs larger than this many pixels are painted at this size: already far larger than any
 // picture, and it keeps the rasteriser's pixel coordinates well within an int.
@@ -338,26 +320,35 @@ void paint_glyph(Canvas& canvas, const DrawCmd& c, const stbtt_fontinfo& info, i
     stbtt_FreeShape(&info, shape);
 }
 
+// A text's glyphs and its scale: its size, shrunk to fit a rectangle it is too wide for.
+struct Measured {
+    std::vector<int> glyphs;
+    float units = 0;  // the advance of the whole text, in font units
+    float scale = 0;  // pixels per font unit
+};
+
+Measured measure(const DrawCmd& c, const stbtt_fontinfo& info)
+{
+    Measured m;
+    for (uint32_t cp : code_points(c.text))
+        m.glyphs.push_back(stbtt_FindGlyphIndex(&info, static_cast<int>(cp)));
+    m.scale = stbtt_ScaleForMappingEmToPixels(&info, std::min(c.text_px, kMaxTextPx));
+    for (size_t i = 0; i < m.glyphs.size(); ++i)
+        m.units += advance_of(info, m.glyphs, i);
+    if (m.units * m.scale > c.rect.w)
+        m.scale = c.rect.w / m.units;
+    return m;
+}
+
 void paint_text(Canvas& canvas, const DrawCmd& c, const stbtt_fontinfo& info, float cap_height)
 {
     const PixelRect& r = c.rect;
     if (!(r.w > 0 && r.h > 0 && c.text_px > 0 && c.color.a > 0))
         return;
-    std::vector<int> glyphs;
-    for (uint32_t cp : code_points(c.text))
-        glyphs.push_back(stbtt_FindGlyphIndex(&info, static_cast<int>(cp)));
-    float scale = stbtt_ScaleForMappingEmToPixels(&info, std::min(c.text_px, kMaxTextPx));
-    auto advance_of = [&](size_t i) {
-        int advance = 0, bearing = 0;
-        stbtt_GetGlyphHMetrics(&info, glyphs[i], &advance, &bearing);
-        const int kern = i + 1 < glyphs.size() ? stbtt_GetGlyphKernAdvance(&info, glyphs[i], glyphs[i + 1]) : 0;
-        return static_cast<float>(advance + kern);
-    };
-    float units = 0;
-    for (size_t i = 0; i < glyphs.size(); ++i)
-        units += advance_of(i);
-    if (units * scale > r.w)
-        scale = r.w / units;
+    const Measured m = measure(c, info);
+    const std::vector<int>& glyphs = m.glyphs;
+    const float scale = m.scale, units = m.units;
+    auto advance_of = [&](size_t i) { return lk::advance_of(info, glyphs, i); };
     // Centred on the capitals, as a label reads: descenders hang below the middle.
     float pen = r.x + (r.w - units * scale) / 2;
     const float baseline = r.y + r.h / 2 + cap_height * scale / 2;
@@ -370,6 +361,22 @@ void paint_text(Canvas& canvas, const DrawCmd& c, const stbtt_fontinfo& info, fl
 }
 
 }  // namespace
+
+bool SoftPainter::text_box(const DrawCmd& c, TextBox& out, std::string* error)
+{
+    out = {};
+    const Font* f = font(error);
+    if (!f)
+        return false;
+    if (c.text.empty() || !(c.rect.w > 0 && c.text_px > 0))
+        return true;
+    const Measured m = measure(c, f->info);
+    const float em = stbtt_ScaleForMappingEmToPixels(&f->info, 1);
+    out.px = m.scale / em;
+    out.width = m.units * m.scale;
+    out.cap = f->cap_height * m.scale;
+    return true;
+}
 
 bool SoftPainter::paint(const DrawList& list, std::vector<uint8_t>& rgba, std::string* error)
 {
@@ -394,7 +401,7 @@ bool SoftPainter::paint(const DrawList& list, std::vector<uint8_t>& rgba, std::s
                 break;
             paint_rect(canvas, c, clip);
             if (const std::vector<Shape>* shapes = c.picture.empty() ? nullptr : picture_shapes(c.picture)) {
-                const PixelRect area = picture_area(c.rect);
+                const PixelRect area = c.picture_rect.w > 0 ? c.picture_rect : picture_area(c.rect);
                 if (area.w > 0)
                     for (const Shape& s : *shapes)
                         paint_shape(canvas, s, area, c, clip);

@@ -12,11 +12,9 @@
 
 #include "platform/core/scene.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/text_metrics.h"  // font_path
 
 namespace lk {
-
-// The font every painter uses, under the data folder.
-std::string font_path(const std::string& data_dir);
 
 class SoftPainter {
 public:
@@ -34,6 +32,13 @@ public:
     // not be (the font is missing or unreadable).
     bool paint(const DrawList& list, std::vector<uint8_t>& rgba, std::string* error = nullptr);
     bool write_png(const DrawList& list, const std::string& path, std::string* error = nullptr);
+
+    // How a text command is painted: its glyph size after any shrinking to fit, the width of
+    // its line and the height of its capitals, in pixels. False when the font cannot be read.
+    struct TextBox {
+        float px = 0, width = 0, cap = 0;
+    };
+    bool text_box(const DrawCmd& c, TextBox& out, std::string* error = nullptr);
 
 private:
     struct Font;

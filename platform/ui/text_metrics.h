@@ -1,0 +1,33 @@
+#pragma once
+// The widths of words in the app's font, known before any painter draws them: every painter
+// draws with the same font, so the engine can give a row of labels one size that fits them all.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lk {
+
+// The font every painter uses, under the data folder.
+std::string font_path(const std::string& data_dir);
+
+// UTF-8 to code points; a byte that starts no valid sequence reads as U+FFFD.
+std::vector<uint32_t> code_points(std::string_view text);
+
+class TextMetrics {
+public:
+    // Reads the font's advance widths and lets the file go; nullptr, with the reason, when the
+    // font cannot be read.
+    static std::unique_ptr<TextMetrics> load(const std::string& path, std::string* error = nullptr);
+
+    // The width of one line of text at a glyph size of `px` (the font's em), in pixels.
+    float width(std::string_view text, float px) const;
+
+private:
+    static constexpr uint32_t kTable = 0x250;  // Latin, with its accented letters
+    std::vector<float> advance_;               // in ems, by code point
+    float fallback_ = 0.6f;                    // for anything past the table
+};
+
+}  // namespace lk
