@@ -1,25 +1,37 @@
 #!/usr/bin/env bash
-# Makes the pictures of the scenes shown in the README, with the headless driver's `shot`.
+# Makes the pictures of the scenes shown in the README, with the headless driver's `shot`:
+# each state on a 20:9 phone at two sizes (2400x1080 and 800x360), and two more screens.
 # Usage: tools/shots.sh [BUILD_DIR]   (default build/; run scripts/run or scripts/test first)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 app="${1:-$root/build}/littlekeys"
 out="$root/docs"
 mkdir -p "$out"
-shoot() {  # shoot SCENE FILE COMMANDS...
-    local scene=$1 file=$2
+shoot() {  # shoot SCENE NAME COMMANDS...: NAME_2400.png and NAME_800.png
+    local scene=$1 name=$2
     shift 2
-    printf '%s\n' "frames 70" "$@" "shot $out/$file 1280 720" | "$app" --headless --scene "$scene" >/dev/null
+    printf '%s\n' "frames 70" "$@" "shot $out/${name}_2400.png 2400 1080" "shot $out/${name}_800.png 800 360" |
+        "$app" --headless --scene "$scene" >/dev/null
 }
-shoot Song_Mode song_idle.png
-shoot Song_Mode song_lesson.png "select LessonBar/SongList 22" "click LessonBar/PlaySongButton" \
-    "tap Keyboard/C3" "tap Keyboard/C3" "frames 10"
-shoot Record_Mode record_recording.png "tap RecorderBar/RecordButton" "tap #C3" "frames 20" "tap #E3" \
-    "tap #Drums" "frames 12" "tap #G3" "frames 4"
-shoot Record_Mode record_autoplay.png "tap #AutoBTN" "frames 90" "tap #F3"
-shoot Song_Mode song_picker.png "tap LessonBar/PickSongButton" "frames 2"
-shoot Song_Mode parents_corner.png "tap #ParentButton" "call Shell ParentGate.Answer 4" "frames 2"
-# The same scene on a 4:3 tablet and a 20:9 phone, to check the layout holds.
-printf '%s\n' "frames 70" "shot $out/layout_4x3.png 1024 768" "shot $out/layout_20x9.png 2400 1080" |
+# Row Your Boat, played through to its last note.
+row_your_boat=()
+for n in C3 C3 C3 D3 E3 E3 D3 E3 F3 G3 C4 C4 C4 G3 G3 G3 E3 E3 E3 C3 C3 C3 G3 F3 E3 D3 C3; do
+    row_your_boat+=("tap Keyboard/$n" "frames 3")
+done
+shoot Song_Mode song_idle
+shoot Record_Mode record_idle
+shoot Song_Mode lesson_white "select LessonBar/SongList 22" "click LessonBar/PlaySongButton" \
+    "tap Keyboard/C3" "frames 12"
+shoot Song_Mode lesson_black "select LessonBar/SongList 0" "click LessonBar/PlaySongButton" \
+    "tap Keyboard/C4" "frames 3" "tap Keyboard/C4" "frames 12"
+shoot Song_Mode lesson_end "select LessonBar/SongList 50" "click LessonBar/PlaySongButton" \
+    "${row_your_boat[@]}" "frames 12"
+shoot Song_Mode song_picker "tap LessonBar/PickSongButton" "frames 2"
+shoot Record_Mode parents_corner "tap TopBar/ParentButton" "call Shell ParentGate.Answer 4" "frames 2"
+shoot Record_Mode record_autoplay "tap TopBar/AutoBTN" "frames 90" "tap Keyboard/F3"
+shoot Record_Mode recording "tap RecorderBar/RecordButton" "tap Keyboard/C3" "frames 20" "tap Keyboard/E3" \
+    "tap LoopPads/Drums" "frames 12" "tap Keyboard/G3" "frames 4"
+# A 4:3 tablet and a 16:9 screen, to check the layout holds.
+printf '%s\n' "frames 70" "shot $out/layout_4x3.png 1024 768" "shot $out/layout_16x9.png 1280 720" |
     "$app" --headless --scene Record_Mode >/dev/null
 echo "pictures in $out"
