@@ -167,13 +167,18 @@ std::vector<Shape> sun()
     const Ink face = Ink::shade(-0.55f);
     s.push_back(circle(0.37f, 0.37f, 0.07f, 0.09f, face));
     s.push_back(circle(0.56f, 0.37f, 0.07f, 0.09f, face));
-    // The smile: a crescent between two arcs below the eyes.
-    std::vector<Point> smile;
-    for (int i = 0; i <= 8; ++i)
-        smile.push_back(at(0.5f, 0.5f, 0.18f, kPi * (0.66f + 0.68f * static_cast<float>(i) / 8)));
-    for (int i = 8; i >= 0; --i)
-        smile.push_back(at(0.5f, 0.46f, 0.18f, kPi * (0.7f + 0.6f * static_cast<float>(i) / 8)));
-    s.push_back(polygon(smile, face));
+    // The smile: an arc below the eyes, as short bars with round joints (a crescent would not
+    // be star-shaped about its middle, which every painter fills from).
+    constexpr int kSteps = 5;
+    const float w = 0.055f;
+    Point last = at(0.5f, 0.48f, 0.17f, kPi * 0.68f);
+    s.push_back(circle(last.x - w / 2, last.y - w / 2, w, w, face));
+    for (int i = 1; i <= kSteps; ++i) {
+        const Point p = at(0.5f, 0.48f, 0.17f, kPi * (0.68f + 0.64f * static_cast<float>(i) / kSteps));
+        s.push_back(bar(last, p, w, face));
+        s.push_back(circle(p.x - w / 2, p.y - w / 2, w, w, face));
+        last = p;
+    }
     return s;
 }
 
@@ -583,6 +588,14 @@ const std::vector<Shape>* picture_shapes(std::string_view name)
     const auto& all = all_pictures();
     const auto it = all.find(name);
     return it == all.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string_view> picture_names()
+{
+    std::vector<std::string_view> names;
+    for (const auto& [name, shapes] : all_pictures())
+        names.push_back(name);
+    return names;
 }
 
 PixelRect picture_area(const PixelRect& image)

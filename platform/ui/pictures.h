@@ -37,6 +37,8 @@ struct Shape {
 
 // The shapes of a picture, painted in order; nullptr for a name we do not draw.
 const std::vector<Shape>* picture_shapes(std::string_view name);
+// Every name we draw, in alphabetical order.
+std::vector<std::string_view> picture_names();
 
 // Where a picture goes in its image's rectangle: a centred square on the shorter side, inset
 // by a margin so it sits well inside a round or rounded button.

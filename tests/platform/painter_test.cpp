@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -417,6 +419,54 @@ TEST_F(PainterTest, APictureDrawsInsideItsRectInWhiteOverTheColour)
             EXPECT_EQ(sample(u), (Rgba{255, 0, 0, 255})) << u[0] << "," << u[1];
     }
     EXPECT_EQ(picture_shapes("no such picture"), nullptr);
+}
+
+// Every painter fills a polygon as a fan from the mean of its corners, which is right only
+// when each corner follows the one before it around that point, one way, once round.
+TEST(Pictures, EveryPolygonIsStarShapedAboutItsMeanAndInsideItsSquare)
+{
+    ASSERT_FALSE(picture_names().empty());
+    for (std::string_view name : picture_names()) {
+        SCOPED_TRACE(std::string(name));
+        const std::vector<Shape>* shapes = picture_shapes(name);
+        ASSERT_NE(shapes, nullptr);
+        for (size_t k = 0; k < shapes->size(); ++k) {
+            const Shape& sh = (*shapes)[k];
+            SCOPED_TRACE("shape " + std::to_string(k));
+            if (sh.kind != Shape::Kind::polygon) {
+                EXPECT_GE(sh.x, -0.03f);
+                EXPECT_GE(sh.y, -0.03f);
+                EXPECT_LE(sh.x + sh.w, 1.03f);
+                EXPECT_LE(sh.y + sh.h, 1.03f);
+                continue;
+            }
+            ASSERT_GE(sh.points.size(), 3u);
+            float cx = 0, cy = 0;
+            for (const Point& p : sh.points) {
+                cx += p.x;
+                cy += p.y;
+                EXPECT_GE(p.x, -0.03f);
+                EXPECT_LE(p.x, 1.03f);
+                EXPECT_GE(p.y, -0.03f);
+                EXPECT_LE(p.y, 1.03f);
+            }
+            cx /= static_cast<float>(sh.points.size());
+            cy /= static_cast<float>(sh.points.size());
+            int turns[2] = {0, 0};
+            double swept = 0;
+            for (size_t i = 0; i < sh.points.size(); ++i) {
+                const Point& a = sh.points[i];
+                const Point& b = sh.points[(i + 1) % sh.points.size()];
+                const double ax = a.x - cx, ay = a.y - cy, bx = b.x - cx, by = b.y - cy;
+                const double cross = ax * by - ay * bx;
+                if (std::fabs(cross) > 1e-7)
+                    ++turns[cross > 0];
+                swept += std::atan2(cross, ax * bx + ay * by);
+            }
+            EXPECT_TRUE(turns[0] == 0 || turns[1] == 0) << turns[0] << " one way, " << turns[1] << " the other";
+            EXPECT_NEAR(std::fabs(swept), 2 * std::numbers::pi, 1e-3);
+        }
+    }
 }
 
 TEST_F(PainterTest, APictureFadesWithItsImageAndFollowsItsFill)
