@@ -1,5 +1,7 @@
 #include "app/lessons/song_picker.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "app/lessons/lessons.h"
@@ -32,6 +34,28 @@ void SongPicker::Page(int32_t step)
     show_page();
 }
 
+std::pair<std::string, std::string> title_lines(const std::string& title)
+{
+    auto letters = [](std::string_view s) {
+        return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    };
+    if (letters(title) <= kOneLine)
+        return {title, ""};
+    // "Composer - Piece": the composer above the piece, without the dash, unless the piece is
+    // too long a line by itself.
+    if (const size_t dash = title.find(" - "); dash != std::string::npos && letters(title.substr(dash + 3)) <= 22)
+        return {title.substr(0, dash), title.substr(dash + 3)};
+    const size_t middle = title.size() / 2;
+    size_t best = std::string::npos;
+    for (size_t i = 0; i < title.size(); ++i)
+        if (title[i] == ' ' && (best == std::string::npos || (i > middle ? i - middle : middle - i) <
+                                                                 (best > middle ? best - middle : middle - best)))
+            best = i;
+    if (best == std::string::npos)
+        return {title, ""};
+    return {title.substr(0, best), title.substr(best + 1)};
+}
+
 void SongPicker::show_page()
 {
     const auto n = static_cast<int32_t>(songs->options.size());
@@ -43,9 +67,23 @@ void SongPicker::show_page()
             continue;
         if (auto* image = card.get<Image>(); image && !colours.empty())
             image->color = colours[static_cast<size_t>(song) % colours.size()];
+        const std::string& title = songs->options[static_cast<size_t>(song)];
+        const auto [first, second] = title_lines(title);
+        bool has_lines = false;
         for (const auto& child : card.children())
-            if (auto* t = child->get<Text>())
-                t->text = songs->options[static_cast<size_t>(song)];
+            has_lines = has_lines || child->name() == "Line1";
+        // A card with lines shows a long title on two of them, a short one on its own.
+        for (const auto& child : card.children())
+            if (auto* t = child->get<Text>()) {
+                if (!has_lines)
+                    t->text = title;
+                else if (child->name() == "Line1")
+                    t->text = second.empty() ? "" : first;
+                else if (child->name() == "Line2")
+                    t->text = second;
+                else
+                    t->text = second.empty() ? title : "";
+            }
         if (auto* b = card.get<Button>())
             b->glow = song == songs->selected();
     }

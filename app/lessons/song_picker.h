@@ -2,12 +2,20 @@
 // The song picker: the catalogue as pages of cards (a colour and the title), opened from the
 // lesson bar. Picking a card selects its song as the dropdown does and opens its lesson.
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/registry.h"
 #include "platform/ui/widgets.h"
 
 namespace lk {
+
+// A title as a card shows it: on one line when it is short (kOneLine letters or fewer), else
+// on two: a composer above the piece ("Composer - Piece"), or split at the space nearest its
+// middle ({title, ""} when it has no space).
+constexpr size_t kOneLine = 15;
+std::pair<std::string, std::string> title_lines(const std::string& title);
 
 class SongPicker final : public Behaviour {
 public:
@@ -17,7 +25,9 @@ public:
     Ref<SceneObject> panel;         // shown while picking
     Ref<Dropdown> songs;            // the lesson's dropdown, whose choice a card makes
     Ref<SceneObject> lesson;        // carries the DropList
-    std::vector<Ref<SceneObject>> cards;  // kCardsPerPage, each an Image with a Text child
+    // kCardsPerPage, each an Image with Text children: "Title" for a short title, "Line1" and
+    // "Line2" for a long one (a card without lines shows the title in each Text)
+    std::vector<Ref<SceneObject>> cards;
     Ref<Text> page_text;            // "2 / 6"
     std::vector<Color> colours;     // the cards' colours, in turn
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/lessons/lessons.h"
+#include "app/lessons/song_picker.h"
 #include "platform/fx/effects.h"
 #include "support/fixture.h"
 
@@ -302,7 +303,11 @@ TEST_F(LessonTest, ASongPickerCardOpensItsSongsLessonFromAnyPage)
     EXPECT_EQ(get("SongPicker/Card/Page", "Text.text"), "3 / 6") << "the chosen song's page";
     EXPECT_TRUE(happ.app().scene()->find_path("SongPicker/Card/Song4")->get<Button>()->glow)
         << "the chosen song stands out";
-    EXPECT_EQ(get("SongPicker/Card/Song4/Title", "Text.text"), book().songs()[27].title);
+    // A long title goes on two lines of the card, a short one on its own line.
+    EXPECT_EQ(get("SongPicker/Card/Song4/Line1", "Text.text").get<std::string>() + " " +
+                  get("SongPicker/Card/Song4/Line2", "Text.text").get<std::string>(),
+              book().songs()[27].title);
+    EXPECT_EQ(get("SongPicker/Card/Song4/Title", "Text.text"), "");
     // The pages wrap, and the last shows only the songs there are.
     run("tap SongPicker/Card/NextPage\ntap SongPicker/Card/NextPage\ntap SongPicker/Card/NextPage\n");
     EXPECT_EQ(get("SongPicker/Card/Page", "Text.text"), "6 / 6");
@@ -350,6 +355,29 @@ TEST(TruthfulStates, PlayAndTheListShowWhenNoSongIsChosenAndTheModePanelMarksThe
                 values += line + "\n";
         EXPECT_EQ(values, want) << scene;
     }
+}
+
+// How a card shows a title: short ones whole, long ones on two lines of about equal length,
+// composers above their pieces.
+TEST(SongPickerTitles, LongTitlesGoOnTwoLines)
+{
+    const struct {
+        std::string title, first, second;
+    } cases[] = {
+        {"Greensleeves", "Greensleeves", ""},
+        {"Twinkle, Twinkle", "Twinkle,", "Twinkle"},  // 16 letters: just too long for one
+        {"Mary Had a Little Lamb", "Mary Had a", "Little Lamb"},
+        {"Grieg - Morning Mood", "Grieg", "Morning Mood"},
+        {"Dvořák - Largo from the New World Symphony", "Dvořák - Largo from", "the New World Symphony"},
+        {"Supercalifragilistic", "Supercalifragilistic", ""},  // no space to split at
+        {"Dvořák Humoresque", "Dvořák", "Humoresque"},  // counted in letters, not bytes
+    };
+    for (const auto& c : cases) {
+        const auto [first, second] = title_lines(c.title);
+        EXPECT_EQ(first, c.first) << c.title;
+        EXPECT_EQ(second, c.second) << c.title;
+    }
+    EXPECT_EQ(title_lines("Dvořák Rondo ok").second, "") << "15 letters in 17 bytes fit one line";
 }
 
 }  // namespace

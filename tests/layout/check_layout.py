@@ -118,7 +118,7 @@ def faults_of(rects, areas, texts, width, height, dpi):
     rows = {}
     for t in texts:
         owner = t["path"].rsplit("/", 1)[0]
-        if owner not in rects or t["path"].endswith("/Title"):
+        if owner not in rects or t["path"].rsplit("/", 1)[1] in ("Title", "Line1", "Line2"):
             continue
         key = round((t["box"][1] + t["box"][3] / 2) / (0.02 * height))
         rows.setdefault(key, []).append(t)

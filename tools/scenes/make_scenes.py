@@ -204,8 +204,8 @@ def parent_button(rect):
                   picture="lock", row="top")
 
 
-def dark_label(text, rect, size=0.6, name="Label"):
-    return label(text, color=color("pad_text"), size=size, rect=rect, name=name)
+def dark_label(text, rect, size=0.6, name="Label", row=None):
+    return label(text, color=color("pad_text"), size=size, rect=rect, name=name, row=row)
 
 
 def parent_gate():
@@ -393,7 +393,11 @@ def song_picker():
     cards = [{"name": f"Song{i + 1}", "rect": r, "components": [
         {"kind": "Image", "color": CARD_COLOURS[i % len(CARD_COLOURS)], "corner": 0.2},
         {"kind": "Button", "on_click": [call("Lesson", "SongPicker.Pick", i)]}],
-        "children": [dark_label("", (0.06, 0.1, 0.88, 0.8), size=0.3, name="Title")]} for i, r in enumerate(cells)]
+        # A short title on one line; a long one on two, of one size.
+        "children": [dark_label("", (0.06, 0.1, 0.88, 0.8), size=0.3, name="Title"),
+                     dark_label("", (0.06, 0.12, 0.88, 0.38), size=0.6, name="Line1", row=f"card {i + 1}"),
+                     dark_label("", (0.06, 0.5, 0.88, 0.38), size=0.6, name="Line2", row=f"card {i + 1}")]}
+        for i, r in enumerate(cells)]
     children = [dark_label("Songs", (0.3, 0.02, 0.4, 0.11), size=0.8, name="Title")] + cards + [
         button("PreviousPage", [0.005, 0.4, 0.085, 0.2], color("blue"), "", [call("Lesson", "SongPicker.Page", -1)],
                picture="back"),
