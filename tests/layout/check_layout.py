@@ -44,8 +44,10 @@ STATES = [
     ("Song_Mode", "a lesson at a black key", ["select LessonBar/SongList 0", "click LessonBar/PlaySongButton",
                                               "tap Keyboard/C4", "frames 3", "tap Keyboard/C4", "frames 3"]),
     ("Song_Mode", "the end of a lesson", whole_song()),
-    ("Song_Mode", "the longest instrument name", ["tap TopBar/Changing", "tap TopBar/Changing", "tap TopBar/Changing",
-                                                  "frames 2"]),
+    # The first change shows an advertisement, which the next touch closes.
+    ("Song_Mode", "the longest instrument name", ["tap TopBar/Changing", "frames 2", "tap Keyboard/C3",
+                                                  "tap TopBar/Changing", "tap TopBar/Changing", "frames 2",
+                                                  'expect TopBar/Changing/Label Text.text "Glockenspiel"']),
     ("Song_Mode", "the song picker", ["tap LessonBar/PickSongButton", "frames 2"]),
     ("Song_Mode", "the mode panel", ["tap TopBar/MenuButton", "frames 2"]),
     ("Song_Mode", "a demo", ["tap TopBar/AutoBTN", "frames 30"]),
