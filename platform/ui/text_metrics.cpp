@@ -2,8 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
@@ -38,13 +37,24 @@ std::vector<uint32_t> code_points(std::string_view s)
 
 std::unique_ptr<TextMetrics> TextMetrics::load(const std::string& path, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // stdio rather than a stream: several times faster here, and this runs before the first frame.
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
         if (error)
             *error = "cannot read the font " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read whole at its size: one buffer, let go as soon as the widths are out.
+    const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+    std::vector<unsigned char> data(size > 0 ? static_cast<size_t>(size) : 0);
+    const bool failed =
+        size < 0 || std::fseek(f, 0, SEEK_SET) != 0 || std::fread(data.data(), 1, data.size(), f) != data.size();
+    std::fclose(f);
+    if (failed) {
+        if (error)
+            *error = "cannot read the font " + path;
+        return nullptr;
+    }
     stbtt_fontinfo info{};
     // The font reader trusts its input: anything too short for a font header is refused first.
     const int offset = data.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(data.data(), 0);
