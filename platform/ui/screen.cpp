@@ -33,7 +33,7 @@ PixelRect picture_place(const Image& img, const PixelRect& r)
 {
     switch (img.picture_at) {
     case PictureAt::left: {
-        const float side = r.h * (1 - 2 * kPictureMargin);
+        const float side = std::min(r.h * (1 - 2 * kPictureMargin), r.w * 0.8f);
         return {r.x + std::min(r.h * 0.25f, r.w * 0.1f), r.y + (r.h - side) / 2, side, side};
     }
     case PictureAt::top: {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
@@ -24,6 +26,9 @@ std::vector<uint32_t> code_points(std::string_view s)
             ok = (n >> 6) == 2;
             cp = (cp << 6) | (n & 0x3fu);
         }
+        // Overlong forms, surrogates and values past Unicode's last are not characters.
+        static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        ok = ok && cp >= kLeast[extra] && !(cp >= 0xd800 && cp <= 0xdfff) && cp <= 0x10ffff;
         if (!ok) {
             out.push_back(0xfffd);
             ++i;
@@ -35,34 +40,62 @@ std::vector<uint32_t> code_points(std::string_view s)
     return out;
 }
 
+int truetype_offset(const unsigned char* d, size_t n)
+{
+    auto u16 = [&](size_t at) { return static_cast<uint32_t>(d[at]) << 8 | d[at + 1]; };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    if (n < 12 || n > kMaxFontBytes)
+        return -1;
+    size_t offset = 0;
+    if (std::memcmp(d, "ttcf", 4) == 0) {  // a collection: its first font
+        if (n < 16)
+            return -1;
+        offset = u32(12);
+    }
+    if (offset > n || n - offset < 12)
+        return -1;
+    const size_t tables = u16(offset + 4);
+    if ((n - offset - 12) / 16 < tables)
+        return -1;
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t record = offset + 12 + 16 * i, at = u32(record + 8), length = u32(record + 12);
+        if (at > n || length > n - at)
+            return -1;
+    }
+    return static_cast<int>(offset);
+}
+
 std::unique_ptr<TextMetrics> TextMetrics::load(const std::string& path, std::string* error)
 {
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
     // stdio rather than a stream: several times faster here, and this runs before the first frame.
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        if (error)
-            *error = "cannot read the font " + path + ": " + std::strerror(errno);
-        return nullptr;
+    if (!f)
+        return fail("cannot read the font " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return fail("the font " + path + " is not a file");
+    }
+    if (static_cast<unsigned long long>(st.st_size) > kMaxFontBytes) {
+        std::fclose(f);
+        return fail("the font " + path + " is larger than any font (" + std::to_string(st.st_size) + " bytes)");
     }
     // Read whole at its size: one buffer, let go as soon as the widths are out.
-    const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
-    std::vector<unsigned char> data(size > 0 ? static_cast<size_t>(size) : 0);
-    const bool failed =
-        size < 0 || std::fseek(f, 0, SEEK_SET) != 0 || std::fread(data.data(), 1, data.size(), f) != data.size();
+    std::vector<unsigned char> data(static_cast<size_t>(st.st_size));
+    const bool read = std::fread(data.data(), 1, data.size(), f) == data.size();
     std::fclose(f);
-    if (failed) {
-        if (error)
-            *error = "cannot read the font " + path;
-        return nullptr;
-    }
+    if (!read)
+        return fail("cannot read the font " + path);
     stbtt_fontinfo info{};
-    // The font reader trusts its input: anything too short for a font header is refused first.
-    const int offset = data.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(data.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset)) {
-        if (error)
-            *error = "the font " + path + " is not a TrueType font";
-        return nullptr;
-    }
+    // The font reader trusts its input: a file whose tables do not lie within it is refused first.
+    const int offset = truetype_offset(data.data(), data.size());
+    if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset))
+        return fail("the font " + path + " is not a TrueType font");
     auto m = std::unique_ptr<TextMetrics>(new TextMetrics);
     const float em = stbtt_ScaleForMappingEmToPixels(&info, 1);
     m->advance_.resize(kTable);

@@ -1,6 +1,7 @@
 #pragma once
 // The widths of words in the app's font, known before any painter draws them: every painter
 // draws with the same font, so the engine can give a row of labels one size that fits them all.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,7 +13,13 @@ namespace lk {
 // The font every painter uses, under the data folder.
 std::string font_path(const std::string& data_dir);
 
-// UTF-8 to code points; a byte that starts no valid sequence reads as U+FFFD.
+// Where a TrueType file's first font starts, or -1 unless every table it lists lies within
+// the file (the font reader trusts those offsets: a cut file would send it past the end).
+constexpr size_t kMaxFontBytes = size_t{64} << 20;  // far beyond any font we ship
+int truetype_offset(const unsigned char* data, size_t size);
+
+// UTF-8 to code points; a byte that starts no valid sequence (an overlong form, a surrogate
+// or a value past U+10FFFF included) reads as U+FFFD.
 std::vector<uint32_t> code_points(std::string_view text);
 
 class TextMetrics {

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/backends/headless/layout_report.h"
@@ -259,6 +259,13 @@ TEST(TextMetrics, LoadRefusesAMissingFileAndAFileThatIsNoFont)
     std::ofstream(dir + "/empty.ttf").flush();
     std::ofstream(dir + "/short.ttf") << "OTTO";
     std::ofstream(dir + "/words.ttf") << "this is no font at all, only a few words in a file";
+    std::filesystem::create_directories(dir + "/folder.ttf");
+    // The real font cut short: its tables say they reach past its end, where the font reader
+    // would follow them.
+    std::ifstream font(font_path(LK_SOURCE_DIR), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(font)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 5000u);
+    std::ofstream(dir + "/cut.ttf", std::ios::binary) << bytes.substr(0, 5000);
     struct Case {
         std::string path, error;
     };
@@ -267,6 +274,8 @@ TEST(TextMetrics, LoadRefusesAMissingFileAndAFileThatIsNoFont)
         {dir + "/empty.ttf", "the font " + dir + "/empty.ttf is not a TrueType font"},
         {dir + "/short.ttf", "the font " + dir + "/short.ttf is not a TrueType font"},
         {dir + "/words.ttf", "the font " + dir + "/words.ttf is not a TrueType font"},
+        {dir + "/folder.ttf", "the font " + dir + "/folder.ttf is not a file"},
+        {dir + "/cut.ttf", "the font " + dir + "/cut.ttf is not a TrueType font"},
         {std::string(LK_SOURCE_DIR) + "/docs/song_idle_800.png",
          std::string("the font ") + LK_SOURCE_DIR + "/docs/song_idle_800.png is not a TrueType font"},
     };
@@ -324,11 +333,21 @@ TEST(TextMetrics, CodePointsDecodeUtf8AndReadEachBadByteAsAReplacement)
         {"\xf0\x9f\x98", {X, X, X}},               // four bytes cut to three
         {"\xff\xfe" "b", {X, X, 'b'}},             // bytes that start nothing
         {"\xc3\xa9\xc3", {0xe9, X}},
+        {"\xc0\x80", {X, X}},                       // an overlong NUL
+        {"\xe0\x80\xaf", {X, X, X}},                // an overlong slash
+        {"\xed\xa0\x80", {X, X, X}},                // a surrogate, which UTF-8 never holds
+        {"\xf4\x90\x80\x80", {X, X, X, X}},          // past U+10FFFF
+        {"\xf4\x8f\xbf\xbf", {0x10ffff}},           // the last code point
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.text));
         EXPECT_EQ(code_points(c.text), c.points);
     }
+    // A view that ends inside a sequence stops at its own end, whatever bytes follow it.
+    const std::string whole = "a\xc3\xa9";
+    EXPECT_EQ(code_points(std::string_view(whole).substr(0, 2)), (std::vector<uint32_t>{'a', X}));
+    const std::string euro = "\xe2\x82\xac";
+    EXPECT_EQ(code_points(std::string_view(euro).substr(0, 2)), (std::vector<uint32_t>{X, X}));
 }
 
 TEST(LayoutReport, ContrastRatioRunsFromOneToTwentyOneEitherWayRound)
@@ -348,19 +367,20 @@ TEST(LayoutReport, ContrastRatioRunsFromOneToTwentyOneEitherWayRound)
     EXPECT_GT(contrast_ratio(orange, navy), 1);
 }
 
-// A 400 x 200 screen: two black buttons with white words, one that cannot be pressed, and a
+// A 400 x 200 screen: three black buttons with white words, two that cannot be pressed, and a
 // panel that covers the whole screen when it is up.
 class LayoutReportTest : public LayoutTest {
 protected:
     void SetUp() override
     {
-        auto button = [](const std::string& name, float x, const std::string& fields) {
-            return R"({"name": ")" + name + R"(", "rect": [)" + std::to_string(x) +
-                   R"(, 0, 0.5, 0.5], "components": [{"kind": "Image", "color": [0, 0, 0, 1]}, {"kind": "Button")" + fields +
+        auto button = [](const std::string& name, float x, float y, const std::string& fields) {
+            return R"({"name": ")" + name + R"(", "rect": [)" + std::to_string(x) + ", " + std::to_string(y) +
+                   R"(, 0.5, 0.5], "components": [{"kind": "Image", "color": [0, 0, 0, 1]}, {"kind": "Button")" + fields +
                    R"(}], "children": [{"name": "Label", "components": [{"kind": "Text", "text": ")" + name +
                    R"(", "color": [1, 1, 1, 1]}]}]})";
         };
-        scene(R"({"scene": "S", "objects": [)" + button("Go", 0, "") + "," + button("Off", 0.5f, R"(, "pressable": false)") +
+        scene(R"({"scene": "S", "objects": [)" + button("Go", 0, 0, "") + "," +
+              button("Off", 0.5f, 0, R"(, "pressable": false)") + "," + button("Gone", 0, 0.5f, R"(, "enabled": false)") +
               R"(, {"name": "Panel", "active": false, "components": [{"kind": "Image", "color": [0.2, 0.4, 0.2, 1]}]}]})");
         start();
     }
@@ -414,6 +434,9 @@ TEST_F(LayoutReportTest, ListsTheControlsAndTheirWordsWithTheirContrast)
     ASSERT_NE(off, nullptr) << all;
     EXPECT_TRUE(off->ends_with(" off")) << *off;
     EXPECT_EQ(words(*off).size(), 9u) << *off;
+    const std::string* gone = line_of(lines, "text Gone/Label ");
+    ASSERT_NE(gone, nullptr) << all;
+    EXPECT_TRUE(gone->ends_with(" off")) << *gone;
 }
 
 TEST_F(LayoutReportTest, APanelOverEverythingHidesTheControlsAndTheirWords)

@@ -241,8 +241,8 @@ const SoftPainter::Font* SoftPainter::font(std::string* error)
         } else {
             auto f = std::make_unique<Font>();
             f->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            // The font reader trusts its input: anything too short for a font header is refused first.
-            const int offset = f->data.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(f->data.data(), 0);
+            // The font reader trusts its input: a file whose tables do not lie within it is refused first.
+            const int offset = truetype_offset(f->data.data(), f->data.size());
             if (offset < 0 || !stbtt_InitFont(&f->info, f->data.data(), offset)) {
                 font_error_ = "the font " + font_path_ + " is not a TrueType font";
             } else {
