@@ -100,7 +100,7 @@ RECORDER_CELLS = inside(RECORDER_BAR, 0.164, [0.076, 0.076], 0.012)
 FREE_DECORATIONS = [0.74, ROW_Y, 0.242, ROW_H]
 # A take's marks sit under the recorder's buttons (in both modes: a take plays in either).
 TAKE_DOT = [frac(RECORDER_BAR[0] + 0.005), 0.376, 0.012, 0.022]
-TAKE_TEXT = [frac(RECORDER_BAR[0] + 0.02), 0.371, 0.12, 0.032]
+TAKE_TEXT = [frac(RECORDER_BAR[0] + 0.018), 0.371, 0.07, 0.032]
 
 # The mode panel: two big tiles side by side, the close button beside the right tile's corner.
 _tiles = Row(x=0.14, gap=0.04, y=0.3, h=0.42)
