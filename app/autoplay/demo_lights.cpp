@@ -72,7 +72,8 @@ void DemoLights::start()
 void DemoLights::update()
 {
     const AutoPlayShared& s = app().shared<AutoPlayShared>();
-    std::vector<std::string> now;
+    std::vector<std::string>& now = now_;  // kept between frames, so a frame allocates nothing
+    now.clear();
     if (const AutoPlay* current = s.locked ? s.currentAuto.get() : nullptr) {
         const auto it = notes_.find(current);
         const auto* player = current->object().get<AudioPlayer>();

@@ -37,6 +37,7 @@ private:
 
     std::unordered_map<const AutoPlay*, std::vector<DemoNote>> notes_;
     std::vector<std::string> lit_;  // the keys lit now
+    std::vector<std::string> now_;  // the keys to light this frame
 };
 
 }  // namespace lk

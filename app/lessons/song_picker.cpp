@@ -46,10 +46,10 @@ std::pair<std::string, std::string> title_lines(const std::string& title)
     if (const size_t dash = title.find(" - "); dash != std::string::npos && letters(title.substr(dash + 3)) <= 22)
         return {title.substr(0, dash), title.substr(dash + 3)};
     const size_t middle = title.size() / 2;
+    auto from_middle = [&](size_t i) { return i > middle ? i - middle : middle - i; };
     size_t best = std::string::npos;
     for (size_t i = 0; i < title.size(); ++i)
-        if (title[i] == ' ' && (best == std::string::npos || (i > middle ? i - middle : middle - i) <
-                                                                 (best > middle ? best - middle : middle - best)))
+        if (title[i] == ' ' && (best == std::string::npos || from_middle(i) < from_middle(best)))
             best = i;
     if (best == std::string::npos)
         return {title, ""};

@@ -52,12 +52,14 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
     if (!o.active_self())
         return;
     const PixelRect r = child_rect(parent, o);
-    if (const Button* b = o.get<Button>(); b && !(b->pressable && b->enabled()))
-        fade = times(fade, b->disabled_tint);
+    const Button* button = o.get<Button>();
+    const bool pressable = button && button->pressable && button->enabled();
+    if (button && !pressable)
+        fade = times(fade, button->disabled_tint);
     if (const Image* img = o.get<Image>(); img && img->enabled()) {
-        if (const Button* b = o.get<Button>(); b && b->glow && b->pressable && b->enabled()) {
+        if (pressable && button->glow) {
             DrawCmd glow;
-            const float g = std::min(r.w, r.h) * 0.1f * std::clamp(b->glow_scale, 0.0f, 4.0f);
+            const float g = std::min(r.w, r.h) * 0.1f * std::clamp(button->glow_scale, 0.0f, 4.0f);
             glow.rect = {r.x - g, r.y - g, r.w + 2 * g, r.h + 2 * g};
             glow.color = theme.glow;
             glow.corner = img->corner * std::min(r.w, r.h) + g;
@@ -70,8 +72,8 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
         if (const Slider* s = o.get<Slider>())
             c.rect = slider_shape(*s, r).track;
         c.color = img->color;
-        if (const Button* b = o.get<Button>())
-            c.color = times(c.color, b->pressable && b->enabled() ? b->tint : b->disabled_tint);
+        if (button)
+            c.color = times(c.color, pressable ? button->tint : button->disabled_tint);
         c.corner = img->corner * std::min(c.rect.w, c.rect.h);
         c.picture = img->sprite.name;
         if (!c.picture.empty())
@@ -216,6 +218,9 @@ namespace {
 void fit_rows(const TextMetrics& metrics, DrawList& out)
 {
     std::vector<std::pair<const std::string*, float>> rows;  // few rows: a list beats a map
+    auto find = [&](const std::string& row) {
+        return std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return *r.first == row; });
+    };
     auto fitted = [&](const DrawCmd& c) {
         const float w = metrics.width(c.text, c.text_px) * 1.02f;  // kerning may add a little
         return w > c.rect.w && w > 0 ? c.text_px * c.rect.w / w : c.text_px;
@@ -228,7 +233,7 @@ void fit_rows(const TextMetrics& metrics, DrawList& out)
     };
     for (const DrawCmd& c : out.cmds)
         if (const std::string* row = row_of(c)) {
-            auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return *r.first == *row; });
+            const auto it = find(*row);
             if (it == rows.end())
                 rows.emplace_back(row, fitted(c));
             else
@@ -238,7 +243,7 @@ void fit_rows(const TextMetrics& metrics, DrawList& out)
         return;
     for (DrawCmd& c : out.cmds)
         if (const std::string* row = row_of(c))
-            c.text_px = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return *r.first == *row; })->second;
+            c.text_px = find(*row)->second;
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ int truetype_offset(const unsigned char* data, size_t size);
 // UTF-8 to code points; a byte that starts no valid sequence (an overlong form, a surrogate
 // or a value past U+10FFFF included) reads as U+FFFD.
 std::vector<uint32_t> code_points(std::string_view text);
+// The code point that starts at byte i (i < text.size()), moving i past it.
+uint32_t next_code_point(std::string_view text, size_t& i);
 
 class TextMetrics {
 public:

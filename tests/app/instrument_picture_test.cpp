@@ -21,18 +21,6 @@ protected:
             {"name": "Shown", "components": [{"kind": "Image", "sprite": "modes"}]},
             {"name": "Keys", "components": [{"kind": "MusicList", "text": "Label")" + fields + "}]}]}";
     }
-    std::string fault(const std::string& text)
-    {
-        SilentHost silent;
-        TextScenes none(registry, clips);
-        App bare(silent, none);
-        try {
-            SceneLoader(registry, clips).build(bare, Json::parse(text), "t.json");
-        } catch (const LoadError& e) {
-            return e.what();
-        }
-        return "";
-    }
     std::string sprite() { return get<Image>("Shown").sprite.name; }
 };
 

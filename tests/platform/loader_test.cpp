@@ -13,21 +13,7 @@
 namespace lk::test {
 namespace {
 
-class LoaderTest : public AppFixture {
-protected:
-    std::string fault(const std::string& text)
-    {
-        SilentHost silent;
-        TextScenes none(registry, clips);
-        App bare(silent, none);
-        try {
-            SceneLoader(registry, clips).build(bare, Json::parse(text), "t.json");
-        } catch (const LoadError& e) {
-            return e.what();
-        }
-        return "";
-    }
-};
+class LoaderTest : public AppFixture {};
 
 TEST_F(LoaderTest, AGoodFileBuildsObjectsFieldsAndBindings)
 {

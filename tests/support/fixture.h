@@ -130,6 +130,19 @@ protected:
     {
         return obj(path).require<T>();
     }
+    // What the loader says of a scene file's text ("t.json: ..."), or "" when it builds.
+    std::string fault(const std::string& text)
+    {
+        SilentHost silent;
+        TextScenes none(registry, clips);
+        App bare(silent, none);
+        try {
+            SceneLoader(registry, clips).build(bare, Json::parse(text), "t.json");
+        } catch (const LoadError& e) {
+            return e.what();
+        }
+        return "";
+    }
 
     Registry registry;
     ClipLibrary clips;

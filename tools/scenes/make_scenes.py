@@ -79,24 +79,25 @@ VOLUME_SLIDER = _top.cell(0.2, after=0.062)  # the whole height takes touches; t
 PARENT_BUTTON = _top.cell(0.08)
 
 
-def inside(rect, width, cells, gap):
-    """Cells `cells` (widths in screen fractions) laid `gap` apart from the left of a parent
-    `width` wide, as fractions of that parent, the full height."""
+def inside(rect, cells, gap):
+    """Cells `cells` (widths in screen fractions) laid `gap` apart from the left of `rect`, as
+    fractions of it, the full height."""
+    width = rect[2]
     row = Row(x=0, gap=gap / width, y=0, h=1)
     return [row.cell(frac(w / width)) for w in cells]
 
 
 # Songs: the lesson bar, the decorations, the bells.
 LESSON_BAR = [0.01, ROW_Y, 0.635, ROW_H]
-LESSON_CELLS = inside(LESSON_BAR, 0.635, [0.075, 0.2, 0.075, 0.09, 0.075, 0.08], 0.008)
+LESSON_CELLS = inside(LESSON_BAR, [0.075, 0.2, 0.075, 0.09, 0.075, 0.08], 0.008)
 SONG_DECORATIONS = [0.655, ROW_Y, 0.24, ROW_H]
 BELLS = [0.905, ROW_Y, 0.085, ROW_H]
 
 # Free play: the loop pads, the recorder, the decorations.
 LOOP_PADS = [0.01, ROW_Y, 0.506, ROW_H]
-PAD_CELLS = inside(LOOP_PADS, 0.506, [0.076] * 6, 0.01)
+PAD_CELLS = inside(LOOP_PADS, [0.076] * 6, 0.01)
 RECORDER_BAR = [0.546, ROW_Y, 0.164, ROW_H]
-RECORDER_CELLS = inside(RECORDER_BAR, 0.164, [0.076, 0.076], 0.012)
+RECORDER_CELLS = inside(RECORDER_BAR, [0.076, 0.076], 0.012)
 FREE_DECORATIONS = [0.74, ROW_Y, 0.242, ROW_H]
 # A take's marks sit under the recorder's buttons (in both modes: a take plays in either).
 TAKE_DOT = [frac(RECORDER_BAR[0] + 0.005), 0.376, 0.012, 0.022]
@@ -208,22 +209,29 @@ def dark_label(text, rect, size=0.6, name="Label", row=None):
     return label(text, color=color("pad_text"), size=size, rect=rect, name=name, row=row)
 
 
+def panel(name, card, corner, children, close_calls, comment=None):
+    """A card over the dimmed screen, hidden until opened, with a close button at its corner."""
+    p = {"name": name, "active": False, "rect": [0, 0, 1, 1]}
+    if comment:
+        p["comment"] = comment
+    p["components"] = [{"kind": "Image", "color": color("dim")}]
+    p["children"] = [{"name": "Card", "rect": card, "components": [{"kind": "Image", "color": color("paper"),
+                                                                    "corner": corner}], "children": children},
+                     close_button(card, close_calls)]
+    return p
+
+
 def parent_gate():
     """A sum with four answers, for a grown-up to pick the right one."""
     card = [0.25, 0.14, 0.5, 0.72]
     answers = Row(x=0.06, gap=0.04, y=0.56, h=0.26)
     children = [
-        {"name": "Card", "rect": card, "components": [{"kind": "Image", "color": color("paper"), "corner": 0.08}],
-         "children": [
-             dark_label("For grown-ups", (0.05, 0.05, 0.9, 0.14), size=0.7, name="Title"),
-             dark_label("", (0.05, 0.22, 0.9, 0.26), size=0.8, name="Question")]
-            + [button(f"Answer{i + 1}", answers.cell(0.19), color("blue"), "", [call("Shell", "ParentGate.Answer", i + 1)],
-                      corner=0.3, row="answers") for i in range(4)]},
-        close_button(card, [call("Shell", "ParentGate.Close")]),
-    ]
-    return {"name": "ParentGate", "active": False, "rect": [0, 0, 1, 1],
-            "comment": "Dims the screen: nothing under it is touched while it is up.",
-            "components": [{"kind": "Image", "color": color("dim")}], "children": children}
+        dark_label("For grown-ups", (0.05, 0.05, 0.9, 0.14), size=0.7, name="Title"),
+        dark_label("", (0.05, 0.22, 0.9, 0.26), size=0.8, name="Question")] + [
+        button(f"Answer{i + 1}", answers.cell(0.19), color("blue"), "", [call("Shell", "ParentGate.Answer", i + 1)],
+               corner=0.3, row="answers") for i in range(4)]
+    return panel("ParentGate", card, 0.08, children, [call("Shell", "ParentGate.Close")],
+                 comment="Dims the screen: nothing under it is touched while it is up.")
 
 
 def parent_corner():
@@ -250,12 +258,7 @@ def parent_corner():
                size=0.45, row="choices"),
         rate_button([0.25, rows[3], 0.5, h]),
     ]
-    return {"name": "ParentCorner", "active": False, "rect": [0, 0, 1, 1],
-            "components": [{"kind": "Image", "color": color("dim")}],
-            "children": [
-                {"name": "Card", "rect": card, "components": [{"kind": "Image", "color": color("paper"), "corner": 0.06}],
-                 "children": children},
-                close_button(card, [call("Shell", "ParentGate.Close")])]}
+    return panel("ParentCorner", card, 0.06, children, [call("Shell", "ParentGate.Close")])
 
 
 def call(target, op, arg=None):
@@ -404,12 +407,7 @@ def song_picker():
         button("NextPage", [0.91, 0.4, 0.085, 0.2], color("blue"), "", [call("Lesson", "SongPicker.Page", 1)],
                picture="forward"),
         dark_label("", (0.4, 0.88, 0.2, 0.1), size=0.7, name="Page")]
-    return {"name": "SongPicker", "active": False, "rect": [0, 0, 1, 1],
-            "components": [{"kind": "Image", "color": color("dim")}],
-            "children": [
-                {"name": "Card", "rect": card, "components": [{"kind": "Image", "color": color("paper"), "corner": 0.05}],
-                 "children": children},
-                close_button(card, [call("Lesson", "SongPicker.Close")])]}
+    return panel("SongPicker", card, 0.05, children, [call("Lesson", "SongPicker.Close")])
 
 
 def celebration():
