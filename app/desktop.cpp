@@ -71,6 +71,7 @@ int run_desktop(const DesktopOptions& o)
     if (!sound)
         std::cerr << "littlekeys: no sound: cannot open an audio device (" << error << "); the app runs silent\n";
     parts.make_app(host, sound);
+    parts.ads->set_test_network(o.test_ads);
     parts.start(o.scene);
     sdl.run(*parts.app, [&parts](int width, int height, DrawList& list) { parts.draw_frame(width, height, list); });
     return 0;

@@ -9,6 +9,7 @@ struct DesktopOptions {
     int width = 1280, height = 720;
     bool fullscreen = false;
     std::string settings_path;  // empty: the user's configuration folder
+    bool test_ads = false;      // the advertising service's test network
 };
 
 // Runs the app in a window until it quits. Returns the exit status; 3 when there is no

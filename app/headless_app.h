@@ -23,6 +23,8 @@ public:
     ~HeadlessApp();
 
     void start(const std::string& scene = "") { parts_.start(scene); }
+    // The advertising service's test network (before start): ads load, show and print lines.
+    void use_test_ads() { parts_.ads->set_test_network(true); }
 
     Registry& registry() { return parts_.registry; }
     App& app() { return *parts_.app; }

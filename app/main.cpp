@@ -17,9 +17,9 @@
 namespace {
 
 const char* kUsage =
-    "Usage: littlekeys [--scene NAME] [--window WxH] [--fullscreen] [--data DIR] [--settings FILE]\n"
+    "Usage: littlekeys [--scene NAME] [--window WxH] [--fullscreen] [--data DIR] [--settings FILE] [--ads test]\n"
     "       littlekeys --headless [--scene NAME] [--fps N] [--script FILE|-] [--data DIR]\n"
-    "                  [--audio-out FILE.wav] [--settings FILE]\n"
+    "                  [--audio-out FILE.wav] [--settings FILE] [--ads test]\n"
     "       littlekeys --check FILE\n"
     "       littlekeys --help\n"
     "\n"
@@ -40,6 +40,8 @@ const char* kUsage =
     "  --audio-out FILE write the mixed sound (48 kHz stereo WAV) of a headless run\n"
     "  --settings FILE  keep the grown-ups' settings in FILE (default: in the window,\n"
     "                   ~/.config/littlekeys/settings.json; headless, none kept)\n"
+    "  --ads test       the advertising service's test network: test ads are shown and, headless,\n"
+    "                   printed as ad lines (by default there is no network and no ad is shown)\n"
     "  --check FILE     check one scene file; prints its first fault and exits 1, or exits 0\n"
     "  --help           show this text\n";
 
@@ -85,7 +87,7 @@ int main(int argc, char** argv)
 {
     std::string scene, script = "-", data, check, audio_out, settings;
     double fps = 60;
-    bool headless = false, fullscreen = false;
+    bool headless = false, fullscreen = false, test_ads = false;
     int width = 1280, height = 720;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -108,7 +110,7 @@ int main(int argc, char** argv)
                 height > 16384)
                 return usage_error("--window needs a size such as 1280x720");
         } else if (a == "--scene" || a == "--script" || a == "--data" || a == "--check" || a == "--fps" ||
-                   a == "--audio-out" || a == "--settings") {
+                   a == "--audio-out" || a == "--settings" || a == "--ads") {
             const char* v = value(a.c_str());
             if (!v)
                 return usage_error(a + " needs a value");
@@ -124,7 +126,11 @@ int main(int argc, char** argv)
                 audio_out = v;
             else if (a == "--settings")
                 settings = v;
-            else {
+            else if (a == "--ads") {
+                if (std::string(v) != "test" && std::string(v) != "none")
+                    return usage_error("--ads takes test (the test network) or none");
+                test_ads = std::string(v) == "test";
+            } else {
                 char* end = nullptr;
                 fps = std::strtod(v, &end);
                 if (!end || *end || !(fps >= 1 && fps <= 1000))
@@ -161,7 +167,7 @@ int main(int argc, char** argv)
     if (!headless) {
 #if LK_WITH_WINDOW
         try {
-            return lk::run_desktop({data, scene, width, height, fullscreen, settings});
+            return lk::run_desktop({data, scene, width, height, fullscreen, settings, test_ads});
         } catch (const lk::LoadError& e) {
             std::cerr << "littlekeys: " << e.what() << "\n";
             return 2;
@@ -189,6 +195,8 @@ int main(int argc, char** argv)
         lk::HeadlessApp app(data, std::cout, std::cerr, fps, audio_out);
         if (!settings.empty())
             app.driver().set_settings_file(settings);
+        if (test_ads)
+            app.use_test_ads();
         app.start(scene);
         return app.run_script(in);
     } catch (const lk::LoadError& e) {

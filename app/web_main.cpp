@@ -25,6 +25,8 @@ int main()
         const bool sound = rate && audio.open(parts->audio);
         // Every scene is checked after the first frame, between frames: a child waits for none.
         parts->make_app(host, sound, false);
+        // The test network only where the address asks for it (?ads=test).
+        parts->ads->set_test_network(EM_ASM_INT({ return new URLSearchParams(location.search).get("ads") === "test"; }) != 0);
         parts->start();
     } catch (const std::exception& e) {
         const std::string what = std::string("littlekeys: cannot start: ") + e.what();

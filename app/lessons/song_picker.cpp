@@ -28,6 +28,14 @@ void SongPicker::Open()
 
 void SongPicker::Close() { panel->set_active(false); }
 
+bool SongPicker::back()
+{
+    if (!panel->active_self())
+        return false;
+    Close();
+    return true;
+}
+
 void SongPicker::Page(int32_t step)
 {
     page = ((page + step) % pages() + pages()) % pages();

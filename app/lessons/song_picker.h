@@ -34,6 +34,7 @@ public:
     void start() override;
     void Open();
     void Close();
+    bool back() override;  // closes the picker when it is open
     void Page(int32_t step);   // -1 or +1, wrapping
     void Pick(int32_t card);   // 0 .. kCardsPerPage - 1 on the page shown
     static void describe(TypeBuilder<SongPicker>& b);

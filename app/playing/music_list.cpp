@@ -25,6 +25,28 @@ void MusicList::start()
     currentInstrument = 0;
     text->text = "Piano";
     show_picture(0);
+    // The child's instrument carries over a mode change; no advertisement comes with it.
+    const int32_t kept = app().shared<MusicShared>().instrument;
+    if (kept > 0 && kept <= 5) {
+        text->text = kLabels[kept];
+        show_picture(kept);
+        give_clips(kept, object().child_count());
+        currentInstrument = kept;
+    }
+}
+
+void MusicList::give_clips(int32_t instrument, size_t count)
+{
+    SceneObject& self = object();
+    const std::vector<ClipPtr>* lists[] = {&music1, &music2, &music3, &music4, &music5, &music6};
+    const std::vector<ClipPtr>& list = *lists[instrument];
+    if (auto* library = app().service<ClipLibrary>())
+        library->queue().to_front(std::span<const ClipPtr>(list.data(), std::min(list.size(), count)));
+    for (size_t i = 0; i < count; ++i) {
+        if (i >= list.size())
+            throw SceneError("music" + std::to_string(instrument + 1) + " has no clip for child " + std::to_string(i));
+        self.child(i).require<AudioPlayer>().set_clip(list[i]);
+    }
 }
 
 void MusicList::show_picture(int32_t instrument)
@@ -55,6 +77,7 @@ void MusicList::changeInstrument()
                 scene().require<AdsAdapter>(kAdsPanel).ShowInterstitialIfLoaded();
         }
         currentInstrument = next;
+        app().shared<MusicShared>().instrument = next;
     }
     scene().require<AdsAdapter>(kAdsPanel).RequestInterstitial();
 }
@@ -71,6 +94,7 @@ void MusicList::describe(TypeBuilder<MusicList>& b)
         .field("picture", &MusicList::picture)
         .field("pictures", &MusicList::pictures)
         .state("currentInstrument", &MusicList::currentInstrument)
+        .class_field("instrument", &MusicShared::instrument)
         .op("changeInstrument", &MusicList::changeInstrument)
         .check([](const MusicList& m) -> std::string {
             const SceneObject& self = m.object();
@@ -106,6 +130,10 @@ void AdsAdapter::start()
 {
     AdsService& s = app().require_service<AdsService>();
     s.set_banner_area(&object());  // the banner fills this object's rectangle
+    // Without a network the strip is the app's again: not drawn, and no touch lands on it.
+    if (!s.test_network())
+        if (auto* strip = object().get<Image>())
+            strip->set_enabled(false);
     s.initialize(settings::kAdAppId);
     s.create_banner(settings::kAdBannerUnitId, AdSize::full_width, AdPosition::bottom).load(request());
     RequestInterstitial();

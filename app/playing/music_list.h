@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audio/clip.h"
+#include "platform/core/app.h"
 #include "platform/scene/registry.h"
 #include "platform/services/ads.h"
 #include "platform/ui/widgets.h"
@@ -28,6 +29,13 @@ public:
 
 private:
     void show_picture(int32_t instrument);
+    // Gives every child the clip of the instrument's list (and moves it ahead in the decoder).
+    void give_clips(int32_t instrument, size_t count);
+};
+
+// The instrument the child chose, kept across scene changes: a scene that starts shows it.
+struct MusicShared : SharedState {
+    int32_t instrument = 0;
 };
 
 // The advertising adapter on "AdsPanel": a banner in that object's rectangle (it gives the

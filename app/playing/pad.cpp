@@ -22,6 +22,16 @@ void Pad::start()
     pad_image = &object().require<Image>();
     pad_image->color = UpColor;
     pad_image->sprite = UpSprite;
+    // A take made in an earlier scene still exists: its marks show here too.
+    if (!Loop && !app().shared<RecordShared>().kitList.empty())
+        show_take_marks();
+}
+
+void Pad::show_take_marks()
+{
+    for (const char* name : {"Record_2", "Record_3"})
+        if (SceneObject* o = scene().find(name))
+            o->set_active(true);
 }
 
 namespace {
@@ -45,6 +55,11 @@ void mix_loops(App& app)
 }
 
 }  // namespace
+
+float KeyMix::share(size_t struck)
+{
+    return struck <= static_cast<size_t>(kFullChord) ? 1.0f : std::sqrt(kPalmRoom / static_cast<float>(struck));
+}
 
 float LoopMix::share(int32_t n) { return n > 1 ? 1.0f / std::sqrt(static_cast<float>(n)) : 1.0f; }
 
@@ -187,7 +202,8 @@ void Pad::music_play(float time)
         // At its share of the room from its first sample: the count it is about to join.
         mix_loop(s.LoopMusicCount + (counted_ ? 0 : 1));
     } else {
-        // A key: the groove steps back from its attack on.
+        // A key: the keys struck with it share the room; the groove steps back from its attack on.
+        strike();
         s.key_attack = app().now();
         mix_loops(app());
         if (AudioPlayer* backing = s.playbackSource.get())
@@ -206,6 +222,23 @@ void Pad::music_play(float time)
         mix_loops(app());  // the others make room
     }
     Record();
+}
+
+void Pad::strike()
+{
+    PadShared& s = app().shared<PadShared>();
+    const double now = app().now();
+    if (now - s.struck_at > KeyMix::kStrikeWindow) {
+        s.struck.clear();
+        s.struck_at = now;
+    }
+    std::erase_if(s.struck, [](const Weak<AudioPlayer>& p) { return p.empty(); });
+    if (std::find(s.struck.begin(), s.struck.end(), Weak<AudioPlayer>(audio.get())) == s.struck.end())
+        s.struck.emplace_back(audio.get());
+    // Ours before it starts, so its attack comes at its share; the others ramp to it.
+    const float share = KeyMix::share(s.struck.size());
+    for (const Weak<AudioPlayer>& p : s.struck)
+        p.get()->set_share(share);
 }
 
 void Pad::music_stop()
@@ -237,9 +270,7 @@ void Pad::Record()
     rec.kitList.emplace_back(delay);
     rec.starttime = app().realtime();
     rec.kitList.emplace_back(TakeKey{&object(), object().path()});
-    for (const char* name : {"Record_2", "Record_3"})
-        if (SceneObject* o = scene().find(name))
-            o->set_active(true);
+    show_take_marks();
 }
 
 void Pad::describe(TypeBuilder<Pad>& b)

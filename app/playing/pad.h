@@ -39,6 +39,8 @@ public:
     void mix_loop(int32_t sounding);
 
 private:
+    void show_take_marks();
+    void strike();  // a key joins the keys struck with it, which share the room
     void loop_enter();
     void count_in();
     void count_out();

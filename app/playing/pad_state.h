@@ -31,6 +31,17 @@ struct LoopMix {
     static float duck(double now, double attack);
 };
 
+// How keys struck together sit: a chord of up to kFullChord keys sounds each key whole, while
+// more at once (a palm, a forearm) share the room, each at sqrt(kPalmRoom / n), so a palm of
+// eight is hardly louder than one key and never flattened. Keys struck within kStrikeWindow of
+// each other count as struck together; a slide's keys, a frame apart, mostly do not.
+struct KeyMix {
+    static constexpr int32_t kFullChord = 3;
+    static constexpr float kPalmRoom = 1.6f;
+    static constexpr double kStrikeWindow = 0.04;  // seconds
+    static float share(size_t struck);
+};
+
 struct PadShared : SharedState {
     int32_t LoopMusicCount = 0;
     Weak<AudioPlayer> playbackSource;  // the backing track, assigned by BackingTrack
@@ -38,6 +49,9 @@ struct PadShared : SharedState {
     bool toggling = false;  // inside a touch of a loop pad: the backing track waits for its end
     double key_attack = -1e9;  // the app's clock at the last key that started
     std::vector<Weak<Pad>> loop_pads;  // of the scenes that ran: dead ones read as empty
+    // The keys struck together with the latest one: their players, and when the first came.
+    std::vector<Weak<AudioPlayer>> struck;
+    double struck_at = -1e9;
 };
 
 }  // namespace lk

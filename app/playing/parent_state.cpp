@@ -19,6 +19,7 @@ std::string settings_text(const ParentSettings& s)
     j["volume_cap"] = std::round(s.volume_cap * 1000) / 1000;
     j["key_names"] = kNames[static_cast<int>(s.key_names)];
     j["back_quits"] = s.back_quits;
+    j["midi"] = s.midi;
     return j.dump() + "\n";
 }
 
@@ -52,6 +53,12 @@ ParentSettings parse_settings(std::string_view text, std::string* problem)
                     s.back_quits = j["back_quits"].get<bool>();
                 else
                     why = "back_quits: expected true or false";
+            }
+            if (j.contains("midi")) {
+                if (j["midi"].is_boolean())
+                    s.midi = j["midi"].get<bool>();
+                else
+                    why = "midi: expected true or false";
             }
         }
     }

@@ -20,6 +20,9 @@ struct ParentSettings {
     // Off: the back key closes an open panel or does nothing, so a palm on Back does not
     // leave the app.
     bool back_quits = false;
+    // MIDI keyboards, where listening to them needs a prompt (the browser): off until a grown-up
+    // turns them on, so no prompt comes up over the keys.
+    bool midi = false;
 
     bool operator==(const ParentSettings&) const = default;
 };

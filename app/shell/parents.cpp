@@ -12,54 +12,121 @@
 
 namespace lk {
 
+namespace {
+
+constexpr const char* kDigitWords[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+
+}  // namespace
+
 void ParentGate::start()
 {
     gate->set_active(false);
     corner->set_active(false);
+    show_rest();
 }
 
-void ParentGate::update()
+void ParentGate::update() { show_rest(); }
+
+bool ParentGate::back()
 {
-    if (!app().input().key_down(Key::back) || parent_settings(app()).back_quits)
+    if (!gate->active_self() && !corner->active_self())
+        return false;
+    Close();
+    return true;
+}
+
+void ParentGate::show_rest()
+{
+    SceneObject* o = padlock.get();
+    Button* button = o ? o->get<Button>() : nullptr;
+    Image* image = o ? o->get<Image>() : nullptr;
+    if (!button || !image)
         return;
-    if (gate->active_self() || corner->active_self()) {
-        Close();
-        return;
+    if (!padlock_seen_) {
+        padlock_seen_ = true;
+        padlock_fill_ = image->fill_method;
     }
-    if (SceneObject* panel = menu.get())
-        if (auto* game = panel->get<Game>())
-            game->SetActiveFalse();
+    const GateShared& g = app().shared<GateShared>();
+    const double left = g.rest_until - app().now();
+    if (left > 0) {
+        // Greyed, and filling back up as the minute goes.
+        button->pressable = false;
+        image->fill_method = FillMethod::radial;
+        image->set_fill(static_cast<float>(1 - left / kRestSeconds));
+    } else if (!button->pressable) {
+        button->pressable = true;
+        image->fill_method = padlock_fill_;
+        image->set_fill(1);
+    }
 }
 
 void ParentGate::Open()
 {
-    // A sum of two numbers from 6 to 9, different at each opening: easy for a grown-up, out
-    // of reach for a child who cannot yet read numbers or add them.
-    const uint32_t n = asked++ * 7 + 3;
-    const int a = 6 + static_cast<int>(n % 4), b = 6 + static_cast<int>((n / 4 + n) % 4);
-    const int sum = a + b;
-    std::array<int, 4> choices = {sum - 2, sum - 1, sum + 1, sum + 2};
-    right = static_cast<int32_t>(n % 4) + 1;
-    choices[static_cast<size_t>(right - 1)] = sum;
-    question->text = std::to_string(a) + " + " + std::to_string(b) + " = ?";
-    Ref<Text>* labels[] = {&answer1, &answer2, &answer3, &answer4};
-    for (size_t i = 0; i < 4; ++i)
-        (*labels[i])->text = std::to_string(choices[i]);
+    GateShared& g = app().shared<GateShared>();
+    if (g.rest_until > app().now())
+        return;
+    if (!g.seeded) {
+        g.seeded = true;
+        g.random.seed(static_cast<std::mt19937::result_type>(app().host().random_seed()));
+    }
+    asked_.clear();
+    std::string words;
+    for (int i = 0; i < kDigits; ++i) {
+        // The generator's own output is the same on every standard library (a distribution's
+        // is not), so a script's fixed seed asks the same digits everywhere.
+        const int d = static_cast<int>(g.random() % 10);
+        asked_ += static_cast<char>('0' + d);
+        words += (i ? ", " : "") + std::string(kDigitWords[d]);
+    }
+    question->text = words;
+    entered_.clear();
+    show_entry();
     corner->set_active(false);
     gate->set_active(true);
 }
 
-void ParentGate::Answer(int32_t choice)
+void ParentGate::show_entry()
 {
+    std::string shown;
+    for (int i = 0; i < kDigits; ++i) {
+        if (i)
+            shown += ' ';
+        shown += i < static_cast<int>(entered_.size()) ? entered_[static_cast<size_t>(i)] : '_';
+    }
+    entry->text = shown;
+}
+
+void ParentGate::Digit(int32_t digit)
+{
+    if (!gate->active_self() || asked_.empty())
+        return;
+    entered_ += static_cast<char>('0' + std::clamp(digit, 0, 9));
+    show_entry();
+    if (static_cast<int>(entered_.size()) < kDigits)
+        return;
+    GateShared& g = app().shared<GateShared>();
     gate->set_active(false);
-    if (choice == right)
+    const bool right = entered_ == asked_;
+    asked_.clear();
+    entered_.clear();
+    if (right) {
+        g.wrong = 0;
         corner->set_active(true);
+        return;
+    }
+    if (++g.wrong >= kTries) {
+        g.wrong = 0;
+        g.rest_until = app().now() + kRestSeconds;
+        show_rest();
+    }
 }
 
 void ParentGate::Close()
 {
     gate->set_active(false);
     corner->set_active(false);
+    asked_.clear();
+    entered_.clear();
 }
 
 void ParentGate::describe(TypeBuilder<ParentGate>& b)
@@ -67,15 +134,18 @@ void ParentGate::describe(TypeBuilder<ParentGate>& b)
     b.required("gate", &ParentGate::gate)
         .required("corner", &ParentGate::corner)
         .required("question", &ParentGate::question)
-        .required("answer1", &ParentGate::answer1)
-        .required("answer2", &ParentGate::answer2)
-        .required("answer3", &ParentGate::answer3)
-        .required("answer4", &ParentGate::answer4)
-        .field("menu", &ParentGate::menu)
-        .state("right", &ParentGate::right)
+        .required("entry", &ParentGate::entry)
+        .field("padlock", &ParentGate::padlock)
+        .property<std::string>("asked", [](const ParentGate& g) { return g.asked_; })
         .op("Open", &ParentGate::Open)
-        .op("Answer", &ParentGate::Answer, Range{1, 4})
-        .op("Close", &ParentGate::Close);
+        .op("Digit", &ParentGate::Digit, Range{0, 9})
+        .op("Close", &ParentGate::Close)
+        .class_field("wrong", &GateShared::wrong)
+        .check([](const ParentGate& g) -> std::string {
+            if (SceneObject* o = g.padlock.get(); o && (!o->get<Button>() || !o->get<Image>()))
+                return "padlock '" + o->path() + "' needs a Button and an Image";
+            return "";
+        });
 }
 
 void ParentCorner::start()
@@ -86,6 +156,12 @@ void ParentCorner::start()
     volume_cap->min = ParentSettings::kMinVolumeCap;
     volume_cap->max = 1;
     volume_cap->set_value_without_notify(s.volume_cap);
+    const bool asks = app().host().midi_needs_permission();
+    for (const Weak<SceneObject>& o : midi_row)
+        if (SceneObject* shown = o.get())
+            shown->set_active(asks);
+    if (asks && s.midi)
+        app().host().listen_to_midi(true);
     apply();
 }
 
@@ -108,6 +184,12 @@ void ParentCorner::show_choices()
     no_names->color = s.key_names == KeyNames::none ? chosen_ : not_chosen_;
     back_key->color = s.back_quits ? chosen_ : not_chosen_;
     back_key_text->text = s.back_quits ? "Yes" : "No";
+    if (SceneObject* o = midi.get())
+        if (auto* image = o->get<Image>())
+            image->color = s.midi ? chosen_ : not_chosen_;
+    if (SceneObject* o = midi_text.get())
+        if (auto* text = o->get<Text>())
+            text->text = s.midi ? "Yes" : "No";
 }
 
 void ParentCorner::CapChange(float cap)
@@ -132,6 +214,15 @@ void ParentCorner::BackKeyToggle()
     store_parent_settings(app());
 }
 
+void ParentCorner::MidiToggle()
+{
+    ParentSettings& s = parent_settings(app());
+    s.midi = !s.midi;
+    show_choices();
+    store_parent_settings(app());
+    app().host().listen_to_midi(s.midi);
+}
+
 void ParentCorner::describe(TypeBuilder<ParentCorner>& b)
 {
     b.required("volume_cap", &ParentCorner::volume_cap)
@@ -141,6 +232,10 @@ void ParentCorner::describe(TypeBuilder<ParentCorner>& b)
         .required("back_key", &ParentCorner::back_key)
         .required("back_key_text", &ParentCorner::back_key_text)
         .field("key_names_of", &ParentCorner::key_names_of)
+        .field("midi", &ParentCorner::midi)
+        .field("midi_text", &ParentCorner::midi_text)
+        .field("midi_row", &ParentCorner::midi_row)
+        .op("MidiToggle", &ParentCorner::MidiToggle)
         .op("CapChange", &ParentCorner::CapChange, Range{0, 1})
         .op("KeyNamesChange", &ParentCorner::KeyNamesChange, Range{0, 2})
         .op("BackKeyToggle", &ParentCorner::BackKeyToggle)

@@ -3,34 +3,58 @@
 // that holds the volume cap, the names the keys show, whether the back key leaves the app,
 // and the rating link. The choices are kept between runs (app/playing/parent_state.h).
 #include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "platform/scene/registry.h"
 #include "platform/ui/widgets.h"
 
 namespace lk {
 
-// Asks a sum with four answers to pick from: the right one opens the corner, a wrong one
-// closes the gate (the next opening asks another). The back key, when it does not leave the
-// app, closes the gate, the corner or the mode panel, whichever is open.
+// The gate to the grown-ups' corner. The padlock opens it only after a hold (its Button's
+// hold), and it asks for three digits written as words ("three, eight, one"), drawn anew at
+// every opening, tapped on a keypad of ten: one chance in a thousand for a child tapping at
+// random. Two wrong answers in a row and the padlock rests a minute, greyed and filling back
+// up as the minute goes. The back key closes the gate or the corner.
 class ParentGate final : public Behaviour {
 public:
     LK_KIND(ParentGate)
-    Ref<SceneObject> gate;    // shown while the sum is asked
+    static constexpr int kDigits = 3;
+    static constexpr int kTries = 2;           // wrong answers in a row before the rest
+    static constexpr double kRestSeconds = 60;
+
+    Ref<SceneObject> gate;    // shown while the question is asked
     Ref<SceneObject> corner;  // shown once it is answered
-    Ref<Text> question;
-    Ref<Text> answer1, answer2, answer3, answer4;
-    Weak<SceneObject> menu;  // carries the Game that closes the mode panel on the back key
+    Ref<Text> question;       // the digits as words
+    Ref<Text> entry;          // what has been tapped so far
+    Weak<SceneObject> padlock;  // the button that opens the gate: greyed while it rests
 
     void start() override;
     void update() override;
+    bool back() override;
     void Open();
-    void Answer(int32_t choice);  // 1 to 4
+    void Digit(int32_t digit);  // 0 to 9
     void Close();
     static void describe(TypeBuilder<ParentGate>& b);
 
 private:
-    int32_t right = 0;  // which answer is the sum
-    uint32_t asked = 0;
+    void show_entry();
+    void show_rest();
+    std::string asked_;    // the digits asked, as "381"
+    std::string entered_;  // the digits tapped
+    bool padlock_seen_ = false;
+    Color padlock_tint_{};
+    FillMethod padlock_fill_ = FillMethod::none;
+};
+
+// The gate's class-wide state: the rest outlives a scene change, so a child cannot reset it
+// by changing mode, and the questions come from one generator for the run.
+struct GateShared : SharedState {
+    std::mt19937 random;
+    bool seeded = false;
+    int32_t wrong = 0;         // wrong answers in a row
+    double rest_until = -1;    // the app's clock when the padlock wakes
 };
 
 // The corner's controls, and what the settings do to the scene: the master volume, the
@@ -42,12 +66,17 @@ public:
     Ref<Image> letters, doremi, no_names;  // the three key-name choices
     Ref<Image> back_key;                   // the back key's choice
     Ref<Text> back_key_text;
+    // MIDI keyboards, shown only where the host must ask leave to listen to them.
+    Weak<SceneObject> midi;
+    Weak<SceneObject> midi_text;
+    std::vector<Weak<SceneObject>> midi_row;
     Weak<SceneObject> key_names_of;  // the object with the scene's noteeraser, if it has one
 
     void start() override;
     void CapChange(float cap);
     void KeyNamesChange(int32_t choice);  // 0 letters, 1 do-re-mi, 2 none
     void BackKeyToggle();
+    void MidiToggle();
     static void describe(TypeBuilder<ParentCorner>& b);
 
 private:

@@ -60,6 +60,14 @@ void Game::set_all(bool on)
             image->set_enabled(on);
 }
 
+bool Game::back()
+{
+    if (!game->enabled())
+        return false;
+    SetActiveFalse();
+    return true;
+}
+
 void Game::describe(TypeBuilder<Game>& b)
 {
     b.required("game", &Game::game)

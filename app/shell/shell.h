@@ -46,6 +46,7 @@ public:
 
     void SetActiveTrue() { set_all(true); }
     void SetActiveFalse() { set_all(false); }
+    bool back() override;  // closes the panel when it is shown
     static void describe(TypeBuilder<Game>& b);
 
 private:

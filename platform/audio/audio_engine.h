@@ -51,6 +51,14 @@ public:
         master_ = gain < 0 ? 0 : (gain > 1 ? 1 : gain);
         ++master_changes_;
     }
+    // The listener's own volume (a child's slider), under the master: players send their
+    // volume times this too, unless their own volume already is the listener's.
+    float listener_volume() const { return listener_; }
+    void set_listener_volume(float gain)
+    {
+        listener_ = gain < 0 ? 0 : (gain > 1 ? 1 : gain);
+        ++master_changes_;
+    }
     uint32_t master_changes() const { return master_changes_; }
 
     // The clip stays alive for the engine's life: the mixer may still be fading it out. A clip
@@ -81,6 +89,7 @@ private:
     std::vector<int> held_order_;  // voices with held commands, in the order they were first held
     uint64_t held_count_ = 0;
     float master_ = 1;
+    float listener_ = 1;
     uint32_t master_changes_ = 0;
 };
 

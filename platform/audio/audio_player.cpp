@@ -31,7 +31,30 @@ bool AudioPlayer::attach()
     return engine_ != nullptr;
 }
 
-float AudioPlayer::gain() const { return engine_ ? volume_ * engine_->master() : volume_; }
+float AudioPlayer::gain() const
+{
+    const float own = volume_ * share_;
+    if (!engine_)
+        return own;
+    return own * engine_->master() * (own_listener_volume_ ? 1.0f : engine_->listener_volume());
+}
+
+void AudioPlayer::set_own_listener_volume(bool own)
+{
+    if (own_listener_volume_ == own)
+        return;
+    own_listener_volume_ = own;
+    set_volume(volume_);
+}
+
+void AudioPlayer::set_share(float share)
+{
+    share = share < 0 ? 0 : (share > 1 ? 1 : share);
+    if (share == share_)
+        return;
+    share_ = share;
+    set_volume(volume_);
+}
 
 void AudioPlayer::send_play(int sync_voice)
 {

@@ -46,6 +46,12 @@ public:
     void set_loop(bool on);
     float volume() const { return volume_; }
     void set_volume(float v);
+    // A player whose own volume is the listener's (the keys under a volume slider) is not
+    // scaled again by the engine's listener volume; every other player is.
+    void set_own_listener_volume(bool own);
+    // A share of the room, over the volume: keys struck together each take less.
+    float share() const { return share_; }
+    void set_share(float share);
 
     // How many times play() started the clip; tests and the driver read it.
     uint64_t starts() const { return starts_; }
@@ -56,7 +62,7 @@ private:
     void send_stop();
     void start_voice(int sync_voice);
     bool voiced() const { return engine_ && !clip_->failed(); }
-    float gain() const;  // what the mixer is asked to play at: our volume under the engine's master
+    float gain() const;  // what the mixer is asked to play at: our volume and share under the engine's gains
 
     ClipPtr clip_;
     bool playing_ = false;
@@ -64,6 +70,8 @@ private:
     double position_ = 0;
     double cue_ = 0;
     float volume_ = 1;
+    float share_ = 1;
+    bool own_listener_volume_ = false;
     uint64_t starts_ = 0;
 
     AudioEngine* engine_ = nullptr;

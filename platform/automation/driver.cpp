@@ -386,7 +386,13 @@ const std::vector<Driver::Command>& Driver::commands()
     static const std::vector<Command> table = {
         {"frames", "frames N", "run N frames (up to 10^9)", 2, 2, &Driver::frames},
         {"wait", "wait SECONDS", "run the frames whose time comes within SECONDS", 2, 2, &Driver::wait},
-        {"tap", "tap TARGET", "a finger lands on TARGET: pointer-enter, then its button's click", 2, 2, &Driver::tap},
+        {"tap", "tap TARGET", "a finger lands on TARGET and lifts: pointer-enter, then its button's click (not a button that must be held)", 2, 2, &Driver::tap},
+        {"hold", "hold TARGET SECONDS",
+         "a finger lands on TARGET, stays while the frames of SECONDS run, and lifts: a click if it held long enough", 3,
+         3, &Driver::hold},
+        {"palm", "palm TARGET TARGET...",
+         "fingers land on every TARGET at once and lift: pointer-enter on each, clicks on none that a palm cannot press",
+         2, kAny, &Driver::palm},
         {"slide", "slide TARGET TARGET...", "one finger lands on the first and slides onto each next", 3, kAny,
          &Driver::slide},
         {"click", "click TARGET", "the button's click only", 2, 2, &Driver::click},
@@ -462,9 +468,44 @@ void Driver::tap(const Words& c)
         return;
     Weak<SceneObject> alive(&o);
     app_->pointer_enter(o);
+    // A tap lifts at once: a button that wants holding does not click.
     if (SceneObject* still = alive.get())
-        if (auto* b = still->get<Button>())
+        if (auto* b = still->get<Button>(); b && b->hold <= 0)
             b->click();
+}
+
+void Driver::hold(const Words& c)
+{
+    SceneObject& o = target(c.w[1]);
+    const double fps = frames_->fps();
+    const double s = parse_number(c.w[2], "seconds", 0, static_cast<double>(kMaxFrames) / fps);
+    if (app_->touch_overlay())
+        return;
+    Weak<SceneObject> alive(&o);
+    const double since = app_->now();
+    app_->pointer_enter(o);
+    const double n = std::ceil(s * fps - 1e-6);
+    frames_->run_frames(n > 0 ? static_cast<uint64_t>(std::min(n, static_cast<double>(kMaxFrames))) : 0);
+    if (SceneObject* still = alive.get())
+        if (auto* b = still->get<Button>(); b && app_->now() - since >= b->hold - 1e-9)
+            b->click();
+}
+
+void Driver::palm(const Words& c)
+{
+    std::vector<Weak<SceneObject>> under;
+    for (size_t i = 1; i < c.w.size(); ++i)
+        under.emplace_back(&target(c.w[i]));
+    if (app_->touch_overlay())
+        return;
+    for (auto& o : under)
+        if (SceneObject* x = o.get())
+            app_->pointer_enter(*x);
+    // One finger alone is a tap; more at once keep their hands off guarded buttons.
+    for (auto& o : under)
+        if (SceneObject* x = o.get())
+            if (auto* b = x->get<Button>(); b && b->hold <= 0 && (!b->guarded || under.size() == 1))
+                b->click();
 }
 
 void Driver::slide(const Words& c)

@@ -70,6 +70,9 @@ public:
     std::string read_settings() override;
     bool write_settings(std::string_view text, std::string* error) override;
     void set_settings_file(std::string path) { settings_file_ = std::move(path); }
+    // A script sees the same chance on every run: the seed is fixed unless set here.
+    uint64_t random_seed() override { return seed_; }
+    void set_random_seed(uint64_t seed) { seed_ = seed; }
 
 private:
     struct Resolved {
@@ -95,6 +98,8 @@ private:
     void frames(const Words& c);
     void wait(const Words& c);
     void tap(const Words& c);
+    void hold(const Words& c);
+    void palm(const Words& c);
     void slide(const Words& c);
     void click(const Words& c);
     void select(const Words& c);
@@ -120,6 +125,7 @@ private:
     bool failed_ = false;
     std::string settings_;       // in memory, without a file
     std::string settings_file_;  // empty: none
+    uint64_t seed_ = 1;
     // `note` lands its finger through a router as a backend's MIDI input does, on a screen
     // of this size (what a finger hits does not depend on it).
     static constexpr float kNoteScreenWidth = 1280, kNoteScreenHeight = 720;

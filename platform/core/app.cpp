@@ -89,6 +89,9 @@ void App::frame(double time)
     if (scene_) {
         scene_->tick(TickPhase::audio, dt);
         scene_->start_pending();
+        // The back key closes what is on top before any behaviour's frame sees it.
+        if (input_.key_down(Key::back) && scene_->back())
+            input_.take(Key::back);
         scene_->update();
     }
     run_due_routines();

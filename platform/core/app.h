@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -35,6 +36,18 @@ public:
     // stored (or the host keeps none). Writing gives false, with the reason, when the text
     // could not be kept; the app then runs on with it in memory.
     virtual std::string read_settings() { return {}; }
+    // MIDI keyboards: whether this host must ask the user's leave before it listens to them (a
+    // browser shows a prompt), and the app's wish that it listen (or stop). A host that needs no
+    // leave listens from the start and ignores the wish.
+    virtual bool midi_needs_permission() const { return false; }
+    virtual void listen_to_midi(bool on) { (void)on; }
+    // Where the app's chance starts (the grown-ups' questions): a different one each run on
+    // a device; a host that replays scripts gives a fixed one.
+    virtual uint64_t random_seed()
+    {
+        std::random_device device;
+        return (static_cast<uint64_t>(device()) << 32) ^ device();
+    }
     virtual bool write_settings(std::string_view text, std::string* error)
     {
         (void)text;
@@ -64,6 +77,12 @@ public:
     {
         if (k == Key::back)
             back_down_ = true;
+    }
+    // The key is handled: nothing else sees it this frame.
+    void take(Key k)
+    {
+        if (k == Key::back)
+            back_down_ = false;
     }
     void end_frame() { back_down_ = false; }
 

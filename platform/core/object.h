@@ -51,6 +51,9 @@ public:
     virtual void update() {}
     virtual void pointer_enter() {}
     virtual void end() {}
+    // The device's back key went down: return true to take it (closing what it shows), so
+    // nothing under it sees the key. The topmost behaviours are asked first.
+    virtual bool back() { return false; }
     // Whether pointer_enter does anything: touches bubble up to the nearest such object.
     virtual bool handles_pointer_enter() const { return false; }
 

@@ -119,6 +119,29 @@ void Scene::update()
         visit_active(*roots_[i], run);
 }
 
+bool Scene::back()
+{
+    std::vector<Weak<Component>> offered;
+    auto collect = [&](SceneObject& o) {
+        for (size_t i = 0; i < o.components().size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
+            if (b && b->started_ && !b->ended_ && b->enabled())
+                offered.emplace_back(b);
+        }
+    };
+    for (size_t i = 0; i < roots_.size(); ++i)
+        visit_active(*roots_[i], collect);
+    for (auto it = offered.rbegin(); it != offered.rend(); ++it) {
+        auto* b = static_cast<Behaviour*>(it->get());
+        bool taken = false;
+        if (b && b->object().active_in_hierarchy())
+            app_->guard_named([&] { return hook_label(*b, "back"); }, [&] { taken = b->back(); });
+        if (taken)
+            return true;
+    }
+    return false;
+}
+
 void Scene::end()
 {
     for_each_object([this](SceneObject& o) {

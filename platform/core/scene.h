@@ -70,6 +70,9 @@ public:
     void mark_starts_pending() { starts_pending_ = true; }
     // Runs update on every started behaviour of an active object.
     void update();
+    // Offers the back key to every started behaviour of an active object, the last drawn
+    // (topmost) first; true once one has taken it.
+    bool back();
     // Runs end on every started behaviour, active or not, once; the scene is about to go.
     void end();
     // Advances engine components of one phase (audio positions, animation, effects).

@@ -207,6 +207,7 @@ void register_engine_types(Registry& r)
             .property<bool>("loop", [](const AudioPlayer& a) { return a.loop(); }, [](AudioPlayer& a, const bool& v) { a.set_loop(v); })
             .property<float>("volume", [](const AudioPlayer& a) { return a.volume(); },
                              [](AudioPlayer& a, const float& v) { a.set_volume(v); }, Range{0, 1})
+            .property<float>("share", [](const AudioPlayer& a) { return a.share(); })
             .property<bool>("playing", [](const AudioPlayer& a) { return a.playing(); })
             .property<float>("position", [](const AudioPlayer& a) { return a.position(); })
             .property<float>("length", [](const AudioPlayer& a) { return a.clip() ? a.clip()->length() : 0.0f; })

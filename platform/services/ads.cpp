@@ -43,7 +43,7 @@ void BannerAd::load(const AdRequest& request)
 
 bool BannerAd::loaded() const
 {
-    return load_started_ >= 0 && service_->now() >= load_started_ + AdsService::kLoadSeconds;
+    return service_->test_ && load_started_ >= 0 && service_->now() >= load_started_ + AdsService::kLoadSeconds;
 }
 
 std::shared_ptr<InterstitialAd> AdsService::create_interstitial(const std::string& unit_id)
@@ -64,7 +64,7 @@ void InterstitialAd::load(const AdRequest& request)
 
 bool InterstitialAd::is_loaded() const
 {
-    const bool loaded = load_started_ >= 0 && service_->now() >= load_started_ + AdsService::kLoadSeconds;
+    const bool loaded = service_->test_ && load_started_ >= 0 && service_->now() >= load_started_ + AdsService::kLoadSeconds;
     service_->report("interstitial is-loaded #" + std::to_string(id_) + (loaded ? " yes" : " no"));
     return loaded;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Our own local advertising service: the calls a real one offers (initialise, a banner,
-// interstitials loaded with a request and shown), without any network. Loading completes
-// after a short delay on the app's clock; a shown interstitial is a full-screen, clearly
-// labelled test placeholder that a touch closes. Every call is reported as an "ad" line.
+// interstitials loaded with a request and shown), without any network. Out of the box it has
+// no network to reach, so nothing ever loads and nothing is shown: the app a child meets has
+// no advertising on its screen. Asked for its test network (set_test_network, the program's
+// `--ads test`), loading completes after a short delay on the app's clock, a shown
+// interstitial is a full-screen, clearly labelled test placeholder that a touch closes, and
+// every call is reported as an "ad" line.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +69,10 @@ public:
 
     explicit AdsService(App& app) : app_(&app) {}
 
+    // The test network: ads load, show and are reported. Set before the adapter starts.
+    void set_test_network(bool on) { test_ = on; }
+    bool test_network() const { return test_; }
+
     void initialize(const std::string& app_id);
     BannerAd& create_banner(const std::string& unit_id, AdSize size, AdPosition position);
     std::shared_ptr<InterstitialAd> create_interstitial(const std::string& unit_id);
@@ -83,12 +90,17 @@ public:
 private:
     friend class BannerAd;
     friend class InterstitialAd;
-    void report(const std::string& line) { app_->ad(line); }
+    void report(const std::string& line)
+    {
+        if (test_)
+            app_->ad(line);
+    }
     double now() const { return app_->now(); }
     void present(InterstitialAd& ad);
 
     App* app_;
     bool initialized_ = false;
+    bool test_ = false;
     std::unique_ptr<BannerAd> banner_;
     std::shared_ptr<InterstitialAd> showing_;
     Weak<SceneObject> banner_area_;

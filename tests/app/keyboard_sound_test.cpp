@@ -134,12 +134,14 @@ TEST(KeyboardSound, ARestartIsOneCleanAttackForOneOrTwoTouchesInAFrame)
     EXPECT_LE(peak(mix, 1.5, 2.0), 1.3f * fresh) << "two touches in one frame";
 }
 
-TEST(KeyboardSound, ASlideOverEveryKeyAtFullVolumeIsLimitedWithoutFlattening)
+TEST(KeyboardSound, EveryKeyInQuickChordsAtFullVolumeIsLimitedWithoutFlattening)
 {
+    // Chords of three, 50 ms apart: each key whole (no palm), all of them ringing together.
     const Clip mix = heard("set #VolumeSlider 1\nframes 6\n"
-                           "slide #C3 #C3_1 #D3 #D3_1 #E3 #F3 #F3_1 #G3 #G3_1 #A3 #A3_1 #B3 #C4 #C4_1 #D4 #D4_1 #E4\n"
+                           "slide #C3 #C3_1 #D3\nframes 3\nslide #D3_1 #E3 #F3\nframes 3\nslide #F3_1 #G3 #G3_1\nframes 3\n"
+                           "slide #A3 #A3_1 #B3\nframes 3\nslide #C4 #C4_1 #D4\nframes 3\nslide #D4_1 #E4\n"
                            "frames 60\n",
-                           "slide");
+                           "chords");
     int longest = 1, run = 1, loudest = 0;
     for (size_t i = 2; i < mix.samples.size(); i += 2) {
         const int a = mix.samples[i], b = mix.samples[i - 2];
@@ -147,14 +149,55 @@ TEST(KeyboardSound, ASlideOverEveryKeyAtFullVolumeIsLimitedWithoutFlattening)
         run = a == b && std::abs(a) > 0.75 * 32768 ? run + 1 : 1;
         longest = std::max(longest, run);
     }
-    EXPECT_GT(loudest, 0.6 * 32768) << "seventeen keys at once are loud";
+    EXPECT_GT(loudest, 0.6 * 32768) << "seventeen keys together are loud";
     EXPECT_LE(loudest, 0.9 * 32768) << "and stay under the ceiling";
     EXPECT_LT(longest, 3) << "no run of samples held flat at the ceiling";
 }
 
+// The energy of the left channel over [from, from + 0.5 s), in dB.
+double level_db(const Clip& mix, double from)
+{
+    double sum = 0;
+    const auto a = static_cast<size_t>(from * 48000), b = a + 24000;
+    for (size_t i = a; i < b && i < mix.frames(); ++i)
+        sum += std::pow(mix.samples[2 * i] / 32768.0, 2);
+    return 10 * std::log10(sum / 24000 + 1e-20);
+}
+
+// Keys struck together share the room: a palm is hardly louder than one key, a chord of
+// three is three whole keys, and nothing is flattened.
+TEST(KeyboardSound, APalmIsHardlyLouderThanOneKeyAndAChordStaysWhole)
+{
+    const std::string one = "tap #E3\n";
+    const std::string palm = "palm #C3 #D3 #E3 #F3 #G3 #A3 #B3 #C4\n";
+    const std::string chord = "palm #C3 #E3 #G3\n";
+    for (const char* instrument : {"piano", "cat"}) {
+        const std::string to = std::string(instrument) == "cat" ? std::string(5, 'x') : "";
+        std::string change;
+        for (size_t i = 0; i < to.size(); ++i)
+            change += "call #Keyboard MusicList.changeInstrument\n";
+        const std::string lead = "set #VolumeSlider 1\n" + change + "frames 30\n";
+        const Clip a = heard(lead + one + "frames 60\n", "one");
+        const Clip b = heard(lead + palm + "frames 60\n", "palm");
+        const Clip c = heard(lead + chord + "get #G3 AudioPlayer.share\nframes 60\n", "chord");
+        const double key = level_db(a, 0.5), hand = level_db(b, 0.5), three = level_db(c, 0.5);
+        std::printf("%s: one key %.1f dB, a palm of eight %+.1f dB, a chord of three %+.1f dB\n", instrument, key,
+                    hand - key, three - key);
+        EXPECT_LE(hand - key, 3.0) << instrument << ": a palm of eight keys";
+        EXPECT_GT(three - key, 3.0) << instrument << ": a chord of three keeps its keys whole";
+    }
+    const ScriptResult r = run_script("palm #C3 #E3 #G3\nget #G3 AudioPlayer.share\nframes 6\n"
+                                      "palm #C3 #D3 #E3 #F3 #G3 #A3 #B3 #C4\nget #C3 AudioPlayer.share\n"
+                                      "get #C4 AudioPlayer.share\nframes 6\ntap #C3\nget #C3 AudioPlayer.share\n",
+                                      "Record_Mode");
+    EXPECT_EQ(r.out, "scene Record_Mode\nvalue 1\nvalue 0.4472136\nvalue 0.4472136\nvalue 1\n")
+        << "a chord whole, every key of a palm at its share, a key alone whole again";
+}
+
 TEST(KeyboardSound, ALoopJoinsTheBackingTrackInStepToTheSample)
 {
-    const Clip mix = heard("frames 30\ntap #Drums\nframes 67\ntap #Bass\nframes 60\n", "join");
+    // At full volume, so the loops play at their own level.
+    const Clip mix = heard("set #VolumeSlider 1\nframes 30\ntap #Drums\nframes 67\ntap #Bass\nframes 60\n", "join");
     const std::string loops = std::string(LK_SOURCE_DIR) + "/assets/loops/";
     const Clip backing = decode_ogg(loops + "backing.ogg"), drums = decode_ogg(loops + "drums.ogg"),
                bass = decode_ogg(loops + "bass.ogg");

@@ -1,10 +1,14 @@
-// The grown-ups' corner: the gate's sum, the choices and what they do to the scene and the
+// The grown-ups' corner: the gate (a hold, three digits, a rest after two wrong answers), the choices and what they do to the scene and the
 // sound, the back key, and the settings kept between runs in a file that is replaced whole.
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "app/playing/parent_state.h"
@@ -106,6 +110,8 @@ protected:
     void SetUp() override { std::filesystem::remove(settings_); }
     void TearDown() override { std::filesystem::remove(settings_); }
 
+public:
+
     // A run of the app with the settings file, in `scene`.
     void start(const std::string& scene = "Song_Mode")
     {
@@ -126,54 +132,173 @@ protected:
         EXPECT_EQ(line.rfind("value ", 0), 0u) << line;
         return Json::parse(line.substr(6));
     }
-    // Through the gate as a grown-up does: the sum's right answer.
+    // Through the gate as a grown-up does: the padlock held, the digits asked tapped in.
     void open_corner()
     {
-        run("tap #ParentButton\n");
-        const int right = get("@ParentGate", "ParentGate.right").get<int>();
-        run("tap ParentGate/Card/Answer" + std::to_string(right) + "\n");
+        run("hold #ParentButton 1.5\n");
+        for (char d : get("@ParentGate", "ParentGate.asked").get<std::string>())
+            run(std::string("tap ParentGate/Card/Digit") + d + "\n");
     }
+    // A wrong answer: each digit one more than asked.
+    void answer_wrong()
+    {
+        for (char d : get("@ParentGate", "ParentGate.asked").get<std::string>())
+            run(std::string("tap ParentGate/Card/Digit") + static_cast<char>('0' + (d - '0' + 1) % 10) + "\n");
+    }
+    bool open(const char* panel) { return get(panel, "Object.active").get<bool>(); }
 
     const std::string settings_ = temp_path("settings.json");
     std::ostringstream out, diag;
     std::unique_ptr<HeadlessApp> happ;
 };
 
-TEST_F(ParentCornerTest, OnlyTheRightSumOpensTheCorner)
+TEST_F(ParentCornerTest, TheGateOpensOnAHoldAndOnlyTheAskedDigitsPassIt)
 {
-    start();
-    run("tap #ParentButton\n");
-    EXPECT_EQ(get("#ParentGate", "Object.active"), true);
-    const std::string first = get("ParentGate/Card/Question", "Text.text").get<std::string>();
-    const int right = get("@ParentGate", "ParentGate.right").get<int>();
-    // The right answer is the sum the question shows.
-    const int a = std::stoi(first), b = std::stoi(first.substr(first.find('+') + 1));
-    EXPECT_EQ(get("ParentGate/Card/Answer" + std::to_string(right) + "/Label", "Text.text"), std::to_string(a + b));
-    // A wrong answer closes the gate, the corner stays shut, and the next question differs.
-    run("tap ParentGate/Card/Answer" + std::to_string(right % 4 + 1) + "\n");
-    EXPECT_EQ(get("#ParentGate", "Object.active"), false);
-    EXPECT_EQ(get("#ParentCorner", "Object.active"), false);
-    run("tap #ParentButton\n");
-    EXPECT_NE(get("ParentGate/Card/Question", "Text.text").get<std::string>(), first);
-    run("tap ParentGate/Card/Answer" + std::to_string(get("@ParentGate", "ParentGate.right").get<int>()) + "\n");
-    EXPECT_EQ(get("#ParentCorner", "Object.active"), true);
+    struct Case {
+        const char* what;
+        std::function<void(ParentCornerTest&)> steps;
+        bool gate, corner, padlock_ready;
+    };
+    const std::vector<Case> cases = {
+        {"a tap on the padlock", [](ParentCornerTest& t) { t.run("tap #ParentButton\n"); }, false, false, true},
+        {"a hold too short", [](ParentCornerTest& t) { t.run("hold #ParentButton 1.2\n"); }, false, false, true},
+        {"a palm held on it", [](ParentCornerTest& t) { t.run("palm #ParentButton #C3 #D3\n"); }, false, false, true},
+        {"a hold", [](ParentCornerTest& t) { t.run("hold #ParentButton 1.5\n"); }, true, false, true},
+        {"the digits asked", [](ParentCornerTest& t) { t.open_corner(); }, false, true, true},
+        {"one wrong answer",
+         [](ParentCornerTest& t) {
+             t.run("hold #ParentButton 1.5\n");
+             t.answer_wrong();
+         },
+         false, false, true},
+        {"two wrong answers: the padlock rests",
+         [](ParentCornerTest& t) {
+             for (int i = 0; i < 2; ++i) {
+                 t.run("hold #ParentButton 1.5\n");
+                 t.answer_wrong();
+             }
+             t.run("hold #ParentButton 1.5\n");
+         },
+         false, false, false},
+        {"the rest outlives a mode change",
+         [](ParentCornerTest& t) {
+             for (int i = 0; i < 2; ++i) {
+                 t.run("hold #ParentButton 1.5\n");
+                 t.answer_wrong();
+             }
+             t.run("load Record_Mode\nframes 2\nwait 30\nhold #ParentButton 1.5\n");
+         },
+         false, false, false},
+        {"after a minute's rest the padlock opens again",
+         [](ParentCornerTest& t) {
+             for (int i = 0; i < 2; ++i) {
+                 t.run("hold #ParentButton 1.5\n");
+                 t.answer_wrong();
+             }
+             t.run("wait 60\n");
+             t.open_corner();
+         },
+         false, true, true},
+        {"a wrong answer, then the right one",
+         [](ParentCornerTest& t) {
+             t.run("hold #ParentButton 1.5\n");
+             t.answer_wrong();
+             t.open_corner();
+         },
+         false, true, true},
+    };
+    for (const Case& c : cases) {
+        start();
+        c.steps(*this);
+        EXPECT_EQ(open("#ParentGate"), c.gate) << c.what;
+        EXPECT_EQ(open("#ParentCorner"), c.corner) << c.what;
+        EXPECT_EQ(get("#ParentButton", "Button.pressable"), c.padlock_ready) << c.what;
+        happ.reset();
+    }
 }
 
-TEST_F(ParentCornerTest, TheBackKeyClosesWhatIsOpenAndLeavesOnlyWhereChosen)
+TEST_F(ParentCornerTest, EachOpeningAsksThreeNewDigitsAsWords)
+{
+    const std::vector<std::string> words = {"zero", "one", "two", "three", "four",
+                                            "five", "six", "seven", "eight", "nine"};
+    start();
+    std::set<std::string> asked;
+    std::array<int, 10> seen{};
+    for (int i = 0; i < 40; ++i) {
+        run("hold #ParentButton 1.5\n");
+        const std::string digits = get("@ParentGate", "ParentGate.asked").get<std::string>();
+        ASSERT_EQ(digits.size(), 3u);
+        std::string said;
+        for (char d : digits) {
+            said += (said.empty() ? "" : ", ") + words[static_cast<size_t>(d - '0')];
+            ++seen[static_cast<size_t>(d - '0')];
+        }
+        EXPECT_EQ(get("ParentGate/Card/Question", "Text.text"), said);
+        EXPECT_EQ(get("ParentGate/Card/Entry", "Text.text"), "_ _ _");
+        asked.insert(digits);
+        run("tap ParentGate/Card/CloseButton\n");
+    }
+    EXPECT_GT(asked.size(), 35u) << "a new question at each opening";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 0), 0) << "every digit comes up";
+    // Another run on a device starts elsewhere: the host gives the seed.
+    const std::string first = *asked.begin();
+    happ.reset();
+    start();
+    happ->driver().set_random_seed(987654321);
+    run("hold #ParentButton 1.5\n");
+    EXPECT_EQ(asked.count(get("@ParentGate", "ParentGate.asked").get<std::string>()), 0u);
+}
+
+TEST_F(ParentCornerTest, TheBackKeyClosesWhateverIsOpenAndLeavesOnlyFromTheBareScreenWhereChosen)
+{
+    // (what is open, how it was opened, the object or image that shows it)
+    struct Panel {
+        const char* scene;
+        const char* what;
+        std::function<void(ParentCornerTest&)> open;
+        const char* target;
+        const char* property;
+    };
+    const std::vector<Panel> panels = {
+        {"Song_Mode", "the gate", [](ParentCornerTest& t) { t.run("hold #ParentButton 1.5\n"); }, "#ParentGate",
+         "Object.active"},
+        {"Song_Mode", "the corner", [](ParentCornerTest& t) { t.open_corner(); }, "#ParentCorner", "Object.active"},
+        {"Song_Mode", "the mode panel", [](ParentCornerTest& t) { t.run("tap #MenuButton\n"); }, "#ModePanel",
+         "Image.enabled"},
+        {"Song_Mode", "the song picker", [](ParentCornerTest& t) { t.run("tap #PickSongButton\n"); }, "#SongPicker",
+         "Object.active"},
+        {"Record_Mode", "the mode panel", [](ParentCornerTest& t) { t.run("tap #MenuButton\n"); }, "#ModePanel",
+         "Image.enabled"},
+    };
+    for (bool quits : {false, true}) {
+        std::ofstream(settings_) << (quits ? "{\"back_quits\": true}" : "{}");
+        for (const Panel& p : panels) {
+            start(p.scene);
+            p.open(*this);
+            ASSERT_EQ(get(p.target, p.property), true) << p.what;
+            out.str("");
+            run("key back\nframes 1\n");
+            EXPECT_EQ(out.str().find("quit"), std::string::npos) << p.what << ": Back closes it first";
+            EXPECT_EQ(get(p.target, p.property), false) << p.what;
+            out.str("");
+            run("key back\nframes 1\n");
+            EXPECT_EQ(out.str().find("quit") != std::string::npos, quits)
+                << p.what << ": from the bare screen Back leaves only where chosen";
+            happ.reset();
+        }
+    }
+}
+
+TEST_F(ParentCornerTest, TheBackKeyChoiceIsMadeInTheCorner)
 {
     start();
-    open_corner();
-    run("key back\nframes 1\n");
-    EXPECT_EQ(get("#ParentCorner", "Object.active"), false);
-    run("tap #MenuButton\nkey back\nframes 1\n");
-    EXPECT_EQ(get("#ModePanel", "Image.enabled"), false);
-    run("key back\nframes 1\n");
-    EXPECT_EQ(out.str().find("quit"), std::string::npos);
     open_corner();
     run("tap ParentCorner/Card/BackKeyChoice\n");
     EXPECT_EQ(get("ParentCorner/Card/BackKeyChoice/Label", "Text.text"), "Yes");
     out.str("");
-    run("tap ParentCorner/Card/CloseButton\nkey back\nframes 1\n");
+    run("key back\nframes 1\n");
+    EXPECT_EQ(out.str().find("quit"), std::string::npos) << "the corner closes first";
+    run("key back\nframes 1\n");
     EXPECT_NE(out.str().find("quit"), std::string::npos);
 }
 
@@ -202,7 +327,7 @@ TEST_F(ParentCornerTest, ChoicesShowInTheSceneAndLastIntoTheNextRun)
     std::string problem;
     std::ifstream in(settings_);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(parse_settings(text, &problem), (ParentSettings{0.5f, KeyNames::none, false})) << text;
+    EXPECT_EQ(parse_settings(text, &problem), (ParentSettings{0.5f, KeyNames::none, false, false})) << text;
 }
 
 TEST_F(ParentCornerTest, ADamagedFileGivesDefaultsAndIsKeptUntilAChange)

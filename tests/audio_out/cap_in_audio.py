@@ -3,7 +3,7 @@
 
   cap_in_audio.py APP   APP is the littlekeys program; exit 1 on a fault
 
-A grown-up passes the gate, sets the cap, closes the corner; the child turns their own slider
+A grown-up holds the padlock, taps the digits asked, sets the cap, closes the corner; the child turns their own slider
 to the top and taps C3. Run once with the cap at 1 and once at 0.5 (each else the same), the
 key's peak in the second audio file is half that of the first.
 """
@@ -24,16 +24,16 @@ def peak_of_tap(app, cap, wav_path):
         p.stdin.flush()
 
     say("frames 30")
-    say("tap TopBar/ParentButton")
-    say("get @ParentGate ParentGate.right")
-    while True:  # the gate's sum is new at each opening: read which answer is right
+    say("hold TopBar/ParentButton 1.5")
+    say("get @ParentGate ParentGate.asked")
+    while True:  # the gate's digits are new at each opening: read which were asked
         line = p.stdout.readline()
         if not line:
             raise SystemExit("the app ended before answering")
         if line.startswith("value "):
-            right = int(line.split()[1])
+            asked = line.split()[1].strip('"')
             break
-    for line in [f"call Shell ParentGate.Answer {right}", "frames 2", f"set ParentCorner/Card/VolumeCap {cap}",
+    for line in [f"tap ParentGate/Card/Digit{d}" for d in asked] + ["frames 2", f"set ParentCorner/Card/VolumeCap {cap}",
                  "tap ParentCorner/CloseButton", "frames 2", "set TopBar/VolumeSlider 1", "tap Keyboard/C3",
                  "frames 60"]:
         say(line)

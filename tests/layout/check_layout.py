@@ -36,6 +36,9 @@ def whole_song():
     return [f"select LessonBar/SongList {index}", "click LessonBar/PlaySongButton"] + taps + ["frames 5"]
 
 
+# The digits the gate asks first in a script's run (its chance starts at a fixed seed).
+FIRST_ANSWER = [f"tap ParentGate/Card/Digit{d}" for d in "594"]
+
 # The states a child meets: (scene, name, driver commands that lead there).
 STATES = [
     ("Song_Mode", "idle", []),
@@ -52,8 +55,8 @@ STATES = [
     ("Song_Mode", "the mode panel", ["tap TopBar/MenuButton", "frames 2"]),
     ("Song_Mode", "a demo", ["tap TopBar/AutoBTN", "frames 30"]),
     ("Record_Mode", "idle", []),
-    ("Record_Mode", "the gate", ["tap TopBar/ParentButton", "frames 2"]),
-    ("Record_Mode", "the grown-ups' corner", ["tap TopBar/ParentButton", "call Shell ParentGate.Answer 4", "frames 2"]),
+    ("Record_Mode", "the gate", ["hold TopBar/ParentButton 1.5", "frames 2"]),
+    ("Record_Mode", "the grown-ups' corner", ["hold TopBar/ParentButton 1.5"] + FIRST_ANSWER + ["frames 2"]),
     ("Record_Mode", "a take", ["tap RecorderBar/RecordButton", "tap Keyboard/C3", "frames 20",
                                "tap RecorderBar/RecordButton", "frames 2"]),
 ]

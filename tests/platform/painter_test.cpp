@@ -577,14 +577,19 @@ Frame read_png(const std::string& path)
     return p;
 }
 
-TEST(DriverShot, PaintsTheShippedSongScene)
+TEST(DriverShot, PaintsTheShippedSongSceneWithAdsOnlyFromTheTestNetwork)
 {
-    const std::string plain = temp_file("song.png"), small = temp_file("song_small.png"), ad = temp_file("song_ad.png");
-    const ScriptResult r = run_script("frames 70\nshot " + plain + "\nshot \"" + small +
-                                      "\" 320 180\ncall #AdsPanel ShowInterstitialIfLoaded\nshot " + ad + "\n");
+    const std::string plain = temp_file("song.png"), small = temp_file("song_small.png"), ad = temp_file("song_ad.png"),
+                      test_plain = temp_file("song_test.png"), test_ad = temp_file("song_test_ad.png");
+    const std::string ask = "call #AdsPanel ShowInterstitialIfLoaded\n";
+    const ScriptResult r =
+        run_script("frames 70\nshot " + plain + "\nshot \"" + small + "\" 320 180\n" + ask + "shot " + ad + "\n");
     EXPECT_EQ(r.status, 0) << r.out << r.diagnostics;
     EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
-    const Frame p = read_png(plain), q = read_png(small), a = read_png(ad);
+    const ScriptResult t = run_script("frames 70\nshot " + test_plain + "\n" + ask + "shot " + test_ad + "\n", "", true);
+    EXPECT_EQ(t.status, 0) << t.out << t.diagnostics;
+    const Frame p = read_png(plain), q = read_png(small), a = read_png(ad), tp = read_png(test_plain),
+                ta = read_png(test_ad);
     ASSERT_EQ(p.width, 1280);
     ASSERT_EQ(p.height, 720);
     ASSERT_EQ(q.width, 320);
@@ -595,10 +600,14 @@ TEST(DriverShot, PaintsTheShippedSongScene)
         for (int x = 0; x < 1280; x += 7)
             colours.insert(p.at(x, y));
     EXPECT_GT(colours.size(), 20u);
+    // The shipped app has no ad network: no banner, and nothing covers the scene when asked.
     ASSERT_EQ(a.width, 1280);
-    EXPECT_EQ(a.at(2, 2), a.at(1277, 717));  // the interstitial's backdrop, corner to corner
-    EXPECT_NE(a.at(2, 2), p.at(2, 2));
-    for (const auto& f : {plain, small, ad})
+    EXPECT_EQ(a.rgba, p.rgba);
+    // The test network draws a banner in the strip and covers the screen when asked.
+    EXPECT_NE(tp.rgba, p.rgba);
+    EXPECT_EQ(ta.at(2, 2), ta.at(1277, 717));  // the interstitial's backdrop, corner to corner
+    EXPECT_NE(ta.at(2, 2), p.at(2, 2));
+    for (const auto& f : {plain, small, ad, test_plain, test_ad})
         std::filesystem::remove(f);
 }
 

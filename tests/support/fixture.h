@@ -96,6 +96,7 @@ protected:
         if (mixer)
             app->provide<AudioEngine>(mixer.get());
         ads = std::make_unique<AdsService>(*app);
+        ads->set_test_network(true);  // the adapter's calls show as ad lines
         app->provide<AdsService>(ads.get());
         app->load_now(index);
     }
@@ -161,10 +162,13 @@ struct ScriptResult {
     std::string diagnostics;
     int status = 0;
 };
-inline ScriptResult run_script(const std::string& script, const std::string& scene = "")
+// test_ads: the advertising service's test network (ads load, show and print ad lines).
+inline ScriptResult run_script(const std::string& script, const std::string& scene = "", bool test_ads = false)
 {
     std::ostringstream out, diag;
     HeadlessApp happ(LK_SOURCE_DIR, out, diag);
+    if (test_ads)
+        happ.use_test_ads();
     happ.start(scene);
     std::istringstream in(script);
     ScriptResult r;

@@ -165,11 +165,13 @@ def label(text, color=(1, 1, 1, 1), size=0.6, rect=(0.1, 0.15, 0.8, 0.7), name="
     return {"name": name, "rect": list(rect), "components": [t]}
 
 
-def button(name, rect, color, text, calls, corner=0.35, guarded=False, picture=None, size=0.6, row=None):
+def button(name, rect, color, text, calls, corner=0.35, guarded=False, picture=None, size=0.6, row=None, hold=None):
     """A button in a colour: a picture with its word under it, a picture alone, or a word."""
     b = {"kind": "Button", "on_click": calls}
     if guarded:
         b["guarded"] = True  # leaves the mode or the app: a palm does not press it
+    if hold:
+        b["hold"] = hold  # clicks only after a finger has held it this long
     image = {"kind": "Image", "color": color, "corner": corner}
     children = []
     if picture:
@@ -199,10 +201,14 @@ def rate_button(rect):
                   [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")], guarded=True, size=0.45)
 
 
+# How long a grown-up holds the padlock: on purpose, which a tapping child rarely does.
+PADLOCK_HOLD = 1.5
+
+
 def parent_button(rect):
-    """Opens the gate to the grown-ups' corner: a padlock, small and guarded against palms."""
+    """Opens the gate to the grown-ups' corner: a padlock, held down, guarded against palms."""
     return button("ParentButton", rect, color("grey"), "Parents", [call("Shell", "ParentGate.Open")], guarded=True,
-                  picture="lock", row="top")
+                  picture="lock", row="top", hold=PADLOCK_HOLD)
 
 
 def dark_label(text, rect, size=0.6, name="Label", row=None):
@@ -222,14 +228,16 @@ def panel(name, card, corner, children, close_calls, comment=None):
 
 
 def parent_gate():
-    """A sum with four answers, for a grown-up to pick the right one."""
-    card = [0.25, 0.14, 0.5, 0.72]
-    answers = Row(x=0.06, gap=0.04, y=0.56, h=0.26)
+    """Three digits written as words, tapped on a keypad of ten: for a grown-up who reads."""
+    card = [0.1, 0.04, 0.8, 0.84]
+    rows = [Row(x=0.06, gap=0.03, y=0.47, h=0.22), Row(x=0.06, gap=0.03, y=0.73, h=0.22)]
+    digits = [1, 2, 3, 4, 5, 6, 7, 8, 9, 0]
     children = [
-        dark_label("For grown-ups", (0.05, 0.05, 0.9, 0.14), size=0.7, name="Title"),
-        dark_label("", (0.05, 0.22, 0.9, 0.26), size=0.8, name="Question")] + [
-        button(f"Answer{i + 1}", answers.cell(0.19), color("blue"), "", [call("Shell", "ParentGate.Answer", i + 1)],
-               corner=0.3, row="answers") for i in range(4)]
+        dark_label("For grown-ups: tap the numbers", (0.05, 0.03, 0.78, 0.12), size=0.7, name="Title"),
+        dark_label("", (0.05, 0.16, 0.9, 0.15), size=0.8, name="Question"),
+        dark_label("_ _ _", (0.3, 0.32, 0.4, 0.13), size=0.8, name="Entry")] + [
+        button(f"Digit{d}", rows[i // 5].cell(0.15), color("blue"), str(d), [call("Shell", "ParentGate.Digit", d)],
+               corner=0.3, row="keypad") for i, d in enumerate(digits)]
     return panel("ParentGate", card, 0.08, children, [call("Shell", "ParentGate.Close")],
                  comment="Dims the screen: nothing under it is touched while it is up.")
 
@@ -256,7 +264,10 @@ def parent_corner():
         dark_label("Back key quits", (0.04, rows[2], 0.36, h), size=0.4, name="BackText"),
         button("BackKeyChoice", [0.42, rows[2], 0.16, h], color("grey"), "No", [call("Shell", "ParentCorner.BackKeyToggle")],
                size=0.45, row="choices"),
-        rate_button([0.25, rows[3], 0.5, h]),
+        dark_label("MIDI keyboard", (0.04, rows[3], 0.26, h), size=0.4, name="MidiText"),
+        button("MidiChoice", [0.31, rows[3], 0.16, h], color("grey"), "No", [call("Shell", "ParentCorner.MidiToggle")],
+               size=0.45, row="choices"),
+        rate_button([0.52, rows[3], 0.44, h]),
     ]
     return panel("ParentCorner", card, 0.06, children, [call("Shell", "ParentGate.Close")])
 
@@ -323,7 +334,7 @@ def keyboard(rect, lesson=False):
     return {"name": "Keyboard", "rect": rect,
             "components": [dict({"kind": "MusicList", "text": "TopBar/Changing/Label", "picture": "TopBar/Changing",
                                  "pictures": INSTRUMENT_PICTURES}, **music),
-                           {"kind": "Sliders"}],
+                           {"kind": "Sliders", "slider": "TopBar/VolumeSlider"}],
             "children": keys}
 
 
@@ -504,11 +515,13 @@ HERE_MARK = {"name": "Here", "rect": [0.8, 0.06, 0.14, 0.22],
 
 
 def mode_tile(name, rect, tint, picture, word, word_name, op, here):
-    """A big tile of the mode panel: the mode's picture and its name, hidden until the panel opens."""
+    """A big tile of the mode panel: the mode's picture and its name, hidden until the panel opens.
+    The tile of the mode the child is in only closes the panel: the mode goes on as it was."""
+    calls = [call("Shell", "Game.SetActiveFalse")] if here else [call("Shell", op)]
     return {"name": name, "rect": rect,
             "components": [{"kind": "Image", "color": color(tint), "corner": 0.2, "enabled": False,
                             "sprite": picture, "picture_at": "top"},
-                           {"kind": "Button", "guarded": True, "on_click": [call("Shell", op)]}],
+                           {"kind": "Button", "guarded": True, "on_click": calls}],
             "children": [label(word, color=ink_on(color(tint)), size=0.8, rect=(0.05, 0.7, 0.9, 0.24), name=word_name,
                                enabled=False, row="tiles")] + ([HERE_MARK] if here else [])}
 
@@ -582,13 +595,14 @@ def scene(name, mode_button, extra, lesson=False):
               "here": "ModePanel/" + ("PuzzleButton" if lesson else "RealPianoButton") + "/Here"},
              {"kind": "UIEvents"},
              {"kind": "ParentGate", "gate": "ParentGate", "corner": "ParentCorner",
-              "question": "ParentGate/Card/Question",
-              **{f"answer{i + 1}": f"ParentGate/Card/Answer{i + 1}/Label" for i in range(4)},
-              "menu": "Shell"},
+              "question": "ParentGate/Card/Question", "entry": "ParentGate/Card/Entry",
+              "padlock": "TopBar/ParentButton"},
              dict({"kind": "ParentCorner", "volume_cap": "ParentCorner/Card/VolumeCap",
                    "letters": "ParentCorner/Card/LettersChoice", "doremi": "ParentCorner/Card/DoReMiChoice",
                    "no_names": "ParentCorner/Card/NoNamesChoice", "back_key": "ParentCorner/Card/BackKeyChoice",
-                   "back_key_text": "ParentCorner/Card/BackKeyChoice/Label"},
+                   "back_key_text": "ParentCorner/Card/BackKeyChoice/Label",
+                   "midi": "ParentCorner/Card/MidiChoice", "midi_text": "ParentCorner/Card/MidiChoice/Label",
+                   "midi_row": ["ParentCorner/Card/MidiText", "ParentCorner/Card/MidiChoice"]},
                   **({"key_names_of": "Lesson"} if lesson else {}))]},
     ]
     return {"scene": name, "objects": objs}
