@@ -50,7 +50,27 @@ void DropList::start()
         Names = app().require_service<SongBook>().titles();
     say = 500;
     PopulateList();
-    DropdownList->set_selected(app().shared<LessonShared>().SiraNo);
+    LessonShared& shared = app().shared<LessonShared>();
+    DropdownList->set_selected(shared.SiraNo);
+    // Back from the other mode: the lesson goes on at the note it waited for.
+    if (shared.resume_song >= 0 && shared.resume_song == IndexNo && static_cast<uint32_t>(IndexNo) < SongBook::kSongs)
+        open_at(shared.resume_note);
+    shared.resume_song = -1;
+}
+
+void DropList::end()
+{
+    LessonShared& shared = app().shared<LessonShared>();
+    shared.resume_song = -1;
+    if (static_cast<uint32_t>(IndexNo) >= SongBook::kSongs || celebrating_)
+        return;
+    const auto f = static_cast<int32_t>(app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].notes.size());
+    auto k = keys();
+    const bool held_back = std::any_of(k.begin(), k.end(), [](Ref<Button>* b) { return !(*b)->pressable; });
+    if (held_back && say >= 1 && say <= f) {
+        shared.resume_song = IndexNo;
+        shared.resume_note = say;
+    }
 }
 
 void DropList::PopulateList() { DropdownList->add_options(Names); }
@@ -111,16 +131,23 @@ void DropList::Play()
 {
     if (static_cast<uint32_t>(IndexNo) >= SongBook::kSongs)
         return;
-    say = 1;
+    open_at(1);
+}
+
+void DropList::open_at(int32_t note)
+{
+    // In range: a catalogue holds kSongs songs, each of at least one note.
+    const auto& notes = app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].notes;
+    note = std::clamp(note, 1, static_cast<int32_t>(notes.size()));
+    say = note;
     celebrating_ = false;
     celebrated_ = false;
     last_press_ = app().now();
-    show_progress(0, true);
-    // In range: a catalogue holds kSongs songs, each of at least one note.
-    const auto& first = app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].notes.front();
+    show_progress(static_cast<float>(note - 1) / static_cast<float>(notes.size()), true);
+    const auto& next = notes[static_cast<size_t>(note - 1)];
     auto k = keys();
     for (size_t i = 0; i < k.size(); ++i)
-        (*k[i])->pressable = std::find(first.begin(), first.end(), i) != first.end();
+        (*k[i])->pressable = std::find(next.begin(), next.end(), i) != next.end();
     mark_glow();
 }
 

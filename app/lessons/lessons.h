@@ -36,6 +36,7 @@ public:
 
     void start() override;
     void update() override;
+    void end() override;  // a lesson half-way is kept, to be taken up again
     void Dropdown_IndexChanged(int32_t index);
     void Next();
     void Preview();
@@ -46,6 +47,8 @@ public:
 
 private:
     void PopulateList();
+    // Opens the lesson of the selected song at note `note` (from 1): only its keys pressable.
+    void open_at(int32_t note);
     void all_pressable();
     void mark_glow();
     // The key buttons in declared order.

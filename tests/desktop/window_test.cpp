@@ -220,11 +220,14 @@ TEST(DesktopWindow, ALoopTouchedBetweenFramesJoinsTheBackingTrackInStep)
     const std::string loops = std::string(LK_SOURCE_DIR) + "/assets/loops/";
     const Clip backing = decode_ogg(loops + "backing.ogg"), drums = decode_ogg(loops + "drums.ogg"),
                bass = decode_ogg(loops + "bass.ogg");
-    const std::vector<float> audio = run.audio();
-    // Once the bass joins, the two pads share the room: each at 1/sqrt(2). Everything plays
-    // under the child's volume, where the slider starts.
-    const double share = std::sqrt(0.5), child = 0.8;
-    const LoopJoin j = loop_join(audio, {&backing, &drums}, bass, 2400, {child, child * share}, child * share);
+    // Everything plays under the child's volume, where the slider starts: taken out here.
+    std::vector<float> audio = run.audio();
+    const float child = 0.8f;
+    for (float& v : audio)
+        v /= child;
+    // Once the bass joins, the two pads share the room: each at 1/sqrt(2).
+    const double share = std::sqrt(0.5);
+    const LoopJoin j = loop_join(audio, {&backing, &drums}, bass, 2400, {1, share}, share);
     ASSERT_GE(j.joined, 0) << "both loops were heard: " << audio.size() / 2 << " frames, the first loop from "
                            << j.start << "\n" << run.output();
     EXPECT_EQ(j.offset, 0) << "frames out of step";
