@@ -136,11 +136,14 @@ double Mixer::seconds_into(const Head& h) const
 }
 
 // A key (no loop, from its start) sounds at full level at once: touch-to-sound latency comes
-// first. A loop or a start inside the clip would jump in mid-waveform, so it fades in.
-void Mixer::start_gain(Voice& v, float volume)
+// first. A loop or a start inside the clip would jump in mid-waveform, so it fades in. So does
+// a restart of a voice that still sounds (`crossing`): the new attack rises as the old one
+// fades, their gains summing to one, so an instrument that strikes at full level at once (a
+// marimba) is never louder restarted than struck fresh.
+void Mixer::start_gain(Voice& v, float volume, bool crossing)
 {
     v.target_gain = volume;
-    if (v.loop || v.head.frame > 0 || v.head.sub > 0) {
+    if (crossing || v.loop || v.head.frame > 0 || v.head.sub > 0) {
         v.gain = 0;
         v.gain_step = volume / static_cast<float>(fade_frames_);
         v.ramp_left = fade_frames_;
@@ -164,12 +167,12 @@ void Mixer::ramp_to(Voice& v, float volume)
     v.ramp_left = fade_frames_;
 }
 
-void Mixer::retire(Voice& v)
+bool Mixer::retire(Voice& v)
 {
     // A voice that has not sounded since it was (re)started has nothing to fade: copying it
     // would only add a second attack on top of the one about to play.
     if (!v.playing || !v.rendered || v.gain == 0.0f)
-        return;
+        return false;
     Tail* slot = nullptr;
     for (Tail& t : tails_)
         if (t.left == 0) {
@@ -188,6 +191,7 @@ void Mixer::retire(Voice& v)
     slot->gain = v.gain;
     slot->delta = -v.gain / static_cast<float>(fade_frames_);
     slot->left = fade_frames_;
+    return true;
 }
 
 void Mixer::apply(const MixCommand& c)
@@ -209,13 +213,16 @@ void Mixer::apply(const MixCommand& c)
                     position = std::fmod(position, static_cast<double>(c.clip.frames));
             }
         }
-        retire(v);  // a sounding voice fades out while the new sound starts at once
+        // A sounding voice fades out while the new sound rises; touches in one block before it
+        // has sounded keep the one crossing.
+        const bool crossing = retire(v) || (v.playing && !v.rendered && v.crossing);
         v.head.clip = c.clip;
         v.head.step = rate / rate_;
         v.head.step_sub = rate % rate_;
         v.loop = c.loop;
         place(v.head, position, c.loop);
-        start_gain(v, c.volume);
+        start_gain(v, c.volume, crossing);
+        v.crossing = crossing;
         v.playing = c.clip.frames > 0 && c.clip.samples;
         v.rendered = false;
         break;
@@ -225,12 +232,14 @@ void Mixer::apply(const MixCommand& c)
         v.playing = false;
         v.head.frame = v.head.sub = 0;
         break;
-    case MixCommand::Type::seek:
-        retire(v);
+    case MixCommand::Type::seek: {
+        const bool crossing = retire(v) || (v.playing && !v.rendered && v.crossing);
         place(v.head, c.position, v.loop);
-        start_gain(v, v.target_gain);
+        start_gain(v, v.target_gain, crossing);
+        v.crossing = crossing;
         v.rendered = false;
         break;
+    }
     case MixCommand::Type::volume: ramp_to(v, c.volume); break;
     case MixCommand::Type::loop: v.loop = c.loop; break;
     }

@@ -86,6 +86,7 @@ private:
         bool playing = false;
         bool loop = false;
         bool rendered = false;  // has sounded since its last start or seek
+        bool crossing = false;  // its start rises while the sound it replaced fades
         float gain = 1;
         float target_gain = 1;
         float gain_step = 0;  // per frame while ramp_left > 0
@@ -101,10 +102,10 @@ private:
     };
 
     void apply(const MixCommand& c);
-    void retire(Voice& v);  // moves a sounding voice into a fading tail
+    bool retire(Voice& v);  // moves a sounding voice into a fading tail; false when silent
     void place(Head& h, double position, bool loop) const;
     double seconds_into(const Head& h) const;
-    void start_gain(Voice& v, float volume);
+    void start_gain(Voice& v, float volume, bool crossing);
     void ramp_to(Voice& v, float volume);
     bool render(Head& h, bool loop, float gain, float gain_step, float* out, uint32_t n) const;
     void limit(float* out, uint32_t frames);

@@ -93,12 +93,12 @@ TEST(KeyboardSound, TappingC3SoundsItsPitchWithinOneBlockAndShowsItsProgress)
 
 // Runs a driver script on the shipped Record_Mode with the mix written to a WAV file, and
 // returns that mix.
-Clip heard(const std::string& script, const std::string& tag)
+Clip heard(const std::string& script, const std::string& tag, double fps = 60)
 {
     const std::string wav = ::testing::TempDir() + "/lk_" + tag + "_" + std::to_string(::getpid()) + ".wav";
     {
         std::ostringstream out, diag;
-        HeadlessApp happ(LK_SOURCE_DIR, out, diag, 60, wav);
+        HeadlessApp happ(LK_SOURCE_DIR, out, diag, fps, wav);
         happ.start("Record_Mode");
         std::istringstream in(script);
         EXPECT_EQ(happ.run_script(in), 0) << out.str();
@@ -132,6 +132,50 @@ TEST(KeyboardSound, ARestartIsOneCleanAttackForOneOrTwoTouchesInAFrame)
     ASSERT_GT(fresh, 0.05f);
     EXPECT_LE(peak(mix, 0.55, 1.5), 1.3f * fresh) << "a restart while its attack still rings";
     EXPECT_LE(peak(mix, 1.5, 2.0), 1.3f * fresh) << "two touches in one frame";
+}
+
+// Every key of every instrument restarted at moments from 4 ms to 400 ms into its clip: never
+// more than 1.3 times as loud as struck fresh (an instrument that strikes at full level at once,
+// the marimba, would be without the crossing of the old sound and the new).
+TEST(KeyboardSound, NoRestartOfAnyKeyIsMuchLouderThanAFreshAttack)
+{
+    const char* keys[] = {"C3", "C3_1", "D3", "D3_1", "E3", "F3", "F3_1", "G3", "G3_1",
+                          "A3", "A3_1", "B3", "C4", "C4_1", "D4", "D4_1", "E4"};
+    const int after[] = {1, 3, 6, 12, 24, 48, 96};  // frames at 240 a second
+    for (int instrument = 0; instrument < 6; ++instrument) {
+        std::string script = "set #VolumeSlider 1\n";
+        for (int i = 0; i < instrument; ++i)
+            script += "call #Keyboard MusicList.changeInstrument\n";
+        script += "frames 120\n";
+        struct At {
+            size_t key;
+            double fresh, restart;
+        };
+        std::vector<At> when;
+        double t = 0.5;
+        for (size_t k = 0; k < std::size(keys); ++k) {
+            script += std::string("tap #") + keys[k] + "\nframes 240\n";
+            const double fresh = t;
+            t += 1;
+            for (int f : after) {
+                script += std::string("tap #") + keys[k] + "\nframes " + std::to_string(f) + "\ntap #" + keys[k] +
+                          "\nframes 120\n";
+                when.push_back({k, fresh, t + f / 240.0});
+                t += (f + 120) / 240.0;
+            }
+        }
+        const Clip mix = heard(script, "restarts", 240);
+        int over = 0;
+        double worst = 0;
+        for (const At& a : when) {
+            const double r = peak(mix, a.restart, a.restart + 0.1) / peak(mix, a.fresh, a.fresh + 0.3);
+            over += r > 1.3;
+            worst = std::max(worst, r);
+        }
+        std::printf("instrument %d: %d of %zu restarts over 1.3x a fresh attack, the worst %.2fx\n", instrument, over,
+                    when.size(), worst);
+        EXPECT_EQ(over, 0) << "instrument " << instrument << ", the worst " << worst;
+    }
 }
 
 TEST(KeyboardSound, EveryKeyInQuickChordsAtFullVolumeIsLimitedWithoutFlattening)

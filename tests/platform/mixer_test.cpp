@@ -284,25 +284,33 @@ TEST(Mixer, RestartsAndStopsFadeOutInsteadOfClicking)
 
 // However the restart arrives, it is one new attack: the old sound fades once and the new
 // one is not also copied into a fading tail on top of itself.
-TEST(Mixer, ARestartIsOneAttackHoweverItsCommandsArrive)
+TEST(Mixer, ARestartIsOneAttackNeverLouderThanAFreshOneHoweverItsCommandsArrive)
 {
-    // Loud at its very first sample, down to 2% by the time it is restarted.
+    // Loud at its very first sample, as a marimba is, and decaying: restarted while still
+    // loud and in phase with its new start (25 ms in, eleven cycles) and nearly gone (200 ms in).
     const auto note = wave([](double t) { return 0.25 * std::cos(2 * std::numbers::pi * 440 * t) * std::exp(-t / 0.05); }, 24000);
     Mixer fresh;
     fresh.send(play(0, 1, view(note)));
     const float first = peak(render(fresh, 2400));
     ASSERT_GT(first, 0.24f);
-    for (const auto& how : kRestarts) {
-        SCOPED_TRACE(named(how));
-        Mixer m;
-        uint32_t seq = 0;
-        m.send(play(0, ++seq, view(note)));
-        render(m, 9600);
-        restart(m, view(note), how, seq);
-        const auto out = render(m, 2400);
-        EXPECT_LE(peak(out), 1.3f * first);
-        EXPECT_GT(left(out, 0), 0.9f * first);  // a key's attack, at once and at full level
+    for (uint32_t after : {1200u, 9600u}) {
+        for (const auto& how : kRestarts) {
+            SCOPED_TRACE(testing::Message() << named(how) << ", " << after << " frames in");
+            Mixer m;
+            uint32_t seq = 0;
+            m.send(play(0, ++seq, view(note)));
+            render(m, after);
+            restart(m, view(note), how, seq);
+            const auto out = render(m, 2400);
+            EXPECT_LE(peak(out), 1.02f * first) << "the old sound fades as the new one rises";
+            const uint32_t fade = m.fade_frames();
+            EXPECT_FLOAT_EQ(left(out, fade + 10), note[fade + 10] * kScale) << "the new attack whole once the old is gone";
+        }
     }
+    // A key struck when it is silent keeps its attack at full level at once.
+    Mixer m;
+    m.send(play(0, 1, view(note)));
+    EXPECT_GT(left(render(m, 16), 0), 0.9f * first);
 }
 
 // A loop, or a start inside a clip, would jump in mid-waveform: it fades in. A key played
