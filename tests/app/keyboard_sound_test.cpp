@@ -238,6 +238,29 @@ TEST(KeyboardSound, APalmIsHardlyLouderThanOneKeyAndAChordStaysWhole)
         << "a chord whole, every key of a palm at its share, a key alone whole again";
 }
 
+// The child's slider governs all the child hears: a demo, a loop and a decoration at its
+// lowest are at most 0.3 of their level at its top, as the keys are.
+TEST(KeyboardSound, TheChildsVolumeTurnsDownEverySoundNotOnlyTheKeys)
+{
+    const std::pair<const char*, const char*> sounds[] = {
+        {"a key", "tap #C3\n"}, {"a demo", "tap #AutoBTN\n"}, {"a loop", "tap #Drums\n"}, {"a decoration", "tap #Star\n"}};
+    for (const auto& [what, touch] : sounds) {
+        double level[2];
+        for (int top = 0; top < 2; ++top) {
+            const Clip mix = heard(std::string("set #VolumeSlider ") + (top ? "1" : "0.2") + "\nframes 30\n" + touch +
+                                       "frames 90\n",
+                                   "volume");
+            double sum = 0;
+            for (size_t i = 24000; i < 72000 && i < mix.frames(); ++i)
+                sum += std::pow(mix.samples[2 * i] / 32768.0, 2);
+            level[top] = std::sqrt(sum / 48000);
+        }
+        ASSERT_GT(level[1], 1e-3) << what << " is heard";
+        std::printf("%s at the lowest volume: %.2f of its level at the top\n", what, level[0] / level[1]);
+        EXPECT_LE(level[0] / level[1], 0.3) << what;
+    }
+}
+
 TEST(KeyboardSound, ALoopJoinsTheBackingTrackInStepToTheSample)
 {
     // At full volume, so the loops play at their own level.
