@@ -29,6 +29,11 @@ HeadlessApp::HeadlessApp(const std::string& data_dir, std::ostream& out, std::os
     };
     // The driver's `layout`: what that frame offers a finger and an eye.
     driver_.layout = [this, painter](int width, int height, std::vector<std::string>& lines) {
+        // Asked to be turned: the request covers the screen, and nothing can be reached.
+        if (parts_.app->needs_turn(static_cast<float>(width), static_cast<float>(height))) {
+            lines.push_back("area TurnDevice 0.0 0.0 " + std::to_string(width) + ".0 " + std::to_string(height) + ".0");
+            return std::string();
+        }
         DrawList list;
         parts_.draw_frame(width, height, list);
         std::string error;

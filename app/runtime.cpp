@@ -1,5 +1,7 @@
 #include "app/runtime.h"
 
+#include <algorithm>
+
 #include "app/playing/music_list.h"
 #include "app/register.h"
 #include "platform/audio/audio_player.h"
@@ -41,6 +43,7 @@ void AppParts::make_app(Host& host, bool with_audio, bool validate)
     app->set_ready_time([this] { return finish_clips(); });
     ads = std::make_unique<AdsService>(*app);
     app->provide<AdsService>(ads.get());
+    app->set_min_aspect(kMinAspect);
     if (validate)
         validate_scenes();
     if (!clips.deferred() && ready_ms_ == 0)
@@ -81,6 +84,25 @@ bool AppParts::decode_for(double budget_ms)
     return more && clips.queue().remaining() > 0;
 }
 
+void AppParts::draw_turn(int width, int height, DrawList& list)
+{
+    // The paper of the scenes, and on it a big tile with the phone turning.
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    list.width = width;
+    list.height = height;
+    DrawCmd paper;
+    paper.rect = {0, 0, w, h};
+    paper.color = {0.99f, 0.95f, 0.86f, 1};
+    DrawCmd tile;
+    const float side = std::min(w * 0.7f, h * 0.4f);
+    tile.rect = {(w - side) / 2, (h - side) / 2, side, side};
+    tile.color = {0.25f, 0.55f, 0.9f, 1};
+    tile.corner = side * 0.12f;
+    tile.picture = "turn";
+    list.cmds.push_back(paper);
+    list.cmds.push_back(tile);
+}
+
 void AppParts::rank_clips(const Scene& scene)
 {
     // The keys the child sees first (the players under the instrument selector), then every
@@ -110,6 +132,10 @@ double AppParts::finish_clips()
 void AppParts::draw_frame(int width, int height, DrawList& list) const
 {
     list.cmds.clear();
+    if (app && app->needs_turn(static_cast<float>(width), static_cast<float>(height))) {
+        draw_turn(width, height, list);
+        return;
+    }
     if (const Scene* scene = app ? app->scene() : nullptr)
         build_draw_list(*scene, width, height, list);
     list.width = width;

@@ -30,6 +30,11 @@ enum class ClipLoading { at_load, background, exact, idle };
 
 class AppParts {
 public:
+    // The scenes are laid out for a screen at least this wide for its height: a phone held
+    // upright (9:16 to 9:21) would put controls under a fingertip's 9 mm, so it is asked to
+    // turn; an upright tablet (3:4) keeps the layout.
+    static constexpr float kMinAspect = 0.7f;
+
     // Reads the song catalogue and every scene file; throws LoadError on the first fault.
     // The mixer runs at output_rate (the device's or the page's audio rate).
     explicit AppParts(const std::string& data_dir, ClipLoading loading = ClipLoading::at_load,
@@ -69,6 +74,7 @@ public:
     std::unique_ptr<AdsService> ads;
 
 private:
+    static void draw_turn(int width, int height, DrawList& list);
     void rank_clips(const Scene& scene);
     double ready_ms_ = 0;  // at_load: when make_app had decoded them all
     ClipLoading loading_;

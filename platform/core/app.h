@@ -183,6 +183,12 @@ public:
     void set_ready_time(std::function<double()> when) { ready_time_ = std::move(when); }
     double ready_ms() const { return ready_time_ ? ready_time_() : 0.0; }
 
+    // The narrowest screen the scenes are laid out for, as width over height (0: any). On a
+    // narrower one (a phone held upright) the app asks to be turned: no touch reaches the
+    // scene, and the host draws the request instead of it.
+    void set_min_aspect(float width_over_height) { min_aspect_ = width_over_height; }
+    bool needs_turn(float width, float height) const { return min_aspect_ > 0 && width < height * min_aspect_; }
+
     // A full-screen layer (an advertisement) that takes every touch while it is up.
     void set_overlay(std::function<void()> on_touch) { overlay_ = std::move(on_touch); }
     void clear_overlay() { overlay_ = nullptr; }
@@ -255,6 +261,7 @@ private:
     bool quit_ = false;
     Input input_;
     std::function<void()> overlay_;
+    float min_aspect_ = 0;
     std::vector<Scheduled> routines_;
     std::unordered_map<std::type_index, std::unique_ptr<SharedState>> shared_;
     std::unordered_map<std::type_index, void*> services_;

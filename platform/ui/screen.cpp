@@ -308,7 +308,7 @@ void PointerRouter::down(int64_t finger, float x, float y)
     f.since = app_->now();
     for (auto& [id, other] : fingers_)
         other.crowd = std::max(other.crowd, fingers_.size());
-    if (app_->touch_overlay()) {
+    if (app_->needs_turn(width_, height_) || app_->touch_overlay()) {
         f.swallowed = true;
         return;
     }

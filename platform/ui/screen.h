@@ -48,7 +48,7 @@ SceneObject* hit_test(const Scene& scene, float x, float y, float width, float h
 // without a click. A finger on a slider moves it; a tap on a dropdown picks the option after
 // the selected one (round to the first). While a full-screen overlay is up, no finger
 // reaches the scene: a landing finger goes to the overlay, and one that was already down
-// stays with it until it lifts.
+// stays with it until it lifts. On a screen the app asks to be turned, no finger lands at all.
 class PointerRouter {
 public:
     explicit PointerRouter(App& app) : app_(&app) {}

@@ -4,9 +4,12 @@ driver's `layout` report of each state a child meets.
 
   check_layout.py APP   APP is the littlekeys program; exit 1, listing every fault, if any
 
-On a 2400x1080 screen at 400 dpi and an 800x360 one at 160 dpi:
+On a 2400x1080 screen at 400 dpi, an 800x360 one at 160 dpi, and an upright tablet (1536x2048
+at 264 dpi):
 - every control a finger can reach is at least 9 mm on its shorter side (a child's fingertip);
 - nothing a finger reaches is within 3 mm above the ad banner.
+On a phone held upright (1080x2400 at 400 dpi), where controls would be under 9 mm: the app asks
+to be turned, and no control can be reached.
 On those and on 16:9, 4:3 and large tablet screens:
 - no two controls overlap, except a key over the keys beside it;
 - the words of one row of controls share one size;
@@ -19,7 +22,10 @@ import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 # (width, height, dots per inch where the size of a finger is checked)
-SCREENS = [(2400, 1080, 400), (800, 360, 160), (1280, 720, None), (1024, 768, None), (2732, 2048, None)]
+SCREENS = [(2400, 1080, 400), (800, 360, 160), (1280, 720, None), (1024, 768, None), (2732, 2048, None),
+           (1536, 2048, 264), (1080, 2400, 400)]
+# Screens on which the app asks to be turned.
+TURN = {(1080, 2400)}
 FINGER_MM = 9.0
 BANNER_GAP_MM = 3.0
 LARGE_TEXT_MM = 18 / 72 * 25.4  # 18 point
@@ -88,7 +94,7 @@ def reports(app, scene, commands):
         elif w[0] == "text":
             texts.append({"path": w[1], "box": tuple(float(v) for v in w[2:6]), "px": float(w[6]),
                           "contrast": float(w[7]), "off": w[-1] == "off"})
-    if len(out) != len(SCREENS) or not all(r for r, _, _ in out.values()):
+    if len(out) != len(SCREENS) or not all(r for (w, h), (r, _, _) in out.items() if (w, h) not in TURN):
         raise SystemExit(f"{scene}: a layout report lists no controls:\n{run.stdout}")
     return out
 
@@ -103,6 +109,11 @@ def overlap(a, b):
 
 def faults_of(rects, areas, texts, width, height, dpi):
     faults = []
+    if (width, height) in TURN:
+        if "TurnDevice" not in areas:
+            faults.append("no picture asks to turn the device")
+        faults += [f"{path} can be reached" for path in rects]
+        return faults
     items = sorted(rects.items())
     for i, (pa, a) in enumerate(items):
         for pb, b in items[i + 1:]:

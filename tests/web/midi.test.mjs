@@ -1,6 +1,8 @@
 // MIDI keyboards in the browser (web/midi.js): a page whose Web MIDI is a stand-in that the
 // test plugs keyboards into and plays, so it runs where no MIDI system is. Also the pages
-// that have no Web MIDI or are refused it. Run with scripts/test_web (or node --test).
+// that have no Web MIDI or are refused it, and that the page asks for none (no prompt over the
+// keys) until a grown-up turns "MIDI keyboard" on in their corner. Run with scripts/test_web
+// (or node --test).
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -65,7 +67,21 @@ function standInMidi(mode) {
   window.standIn.plug("kb-1", "Stand-in Keyboard");
 }
 
-async function page(t, mode) {
+// Into the grown-ups' corner as a grown-up does, with touches: the padlock held, the digits
+// the gate asks tapped on its keypad.
+async function openCorner(p) {
+  await tap(p.page, p.cdp, "TopBar/ParentButton", 1700);
+  await frames(p.page, 2);
+  const asked = await get(p.page, "@ParentGate", "ParentGate.asked");
+  assert.equal(asked.length, 3, "the gate opened on the held padlock");
+  for (const d of asked) {
+    await tap(p.page, p.cdp, "ParentGate/Card/Digit" + d);
+    await frames(p.page, 1);
+  }
+  assert.equal(await get(p.page, "#ParentCorner", "Object.active"), true);
+}
+
+async function page(t, mode, { midiOn = true } = {}) {
   const p = await openPhone(browser);
   t.after(() => p.context.close());
   p.info = [];
@@ -73,6 +89,13 @@ async function page(t, mode) {
   await p.context.addInitScript(standInMidi, mode);
   await start(p.page, server.url);
   await frames(p.page, 2);
+  if (midiOn) {
+    await openCorner(p);
+    await tap(p.page, p.cdp, "ParentCorner/Card/MidiChoice");
+    await frames(p.page, 2);
+    await tap(p.page, p.cdp, "ParentCorner/CloseButton");
+    await frames(p.page, 2);
+  }
   return p;
 }
 
@@ -81,6 +104,35 @@ const send = (p, id, bytes) => p.page.evaluate(([i, b]) => window.standIn.send(i
 const noMidiLines = (p) => p.info.filter((l) => l.startsWith("littlekeys: no MIDI: "));
 
 describe("MIDI", () => {
+  test("the page asks for MIDI only once a grown-up turns it on, and again at the next start", async (t) => {
+    const p = await page(t, "devices", { midiOn: false });
+    for (const key of ["Keyboard/C3", "TopBar/Changing", "Keyboard/E4", "TopBar/ParentButton"]) {
+      await tap(p.page, p.cdp, key);
+      await frames(p.page, 2);
+    }
+    assert.deepEqual(await p.page.evaluate(() => window.standIn.asked), [], "no prompt before a grown-up asks");
+    assert.equal(await send(p, "kb-1", [0x90, 60, 100]), false);
+    await openCorner(p);
+    assert.equal(await get(p.page, "ParentCorner/Card/MidiChoice/Label", "Text.text"), "No");
+    await tap(p.page, p.cdp, "ParentCorner/Card/MidiChoice");
+    await frames(p.page, 2);
+    assert.equal(await get(p.page, "ParentCorner/Card/MidiChoice/Label", "Text.text"), "Yes");
+    assert.deepEqual(await p.page.evaluate(() => window.standIn.asked), [{ sysex: false }]);
+    assert.ok(await send(p, "kb-1", [0x90, 60, 100]));
+    assert.equal(await starts(p, "C4"), 1);
+    // Kept in the page's storage: the next start listens at once.
+    await start(p.page, server.url);
+    await frames(p.page, 2);
+    assert.deepEqual(await p.page.evaluate(() => window.standIn.asked), [{ sysex: false }]);
+    assert.ok(await send(p, "kb-1", [0x90, 62, 100]), "listening again after a reload");
+    // Off again: the keyboards go quiet.
+    await openCorner(p);
+    await tap(p.page, p.cdp, "ParentCorner/Card/MidiChoice");
+    await frames(p.page, 2);
+    assert.equal(await send(p, "kb-1", [0x90, 64, 100]), false);
+    assert.deepEqual(p.problems, [], "the page reported problems");
+  });
+
   test("note-ons of every keyboard play their keys, other octaves folded in; note-offs play nothing", async (t) => {
     const p = await page(t, "devices");
     assert.deepEqual(await p.page.evaluate(() => window.standIn.asked), [{ sysex: false }]);

@@ -292,8 +292,10 @@ def note_labels(k, black):
     solfege = SOLFEGE[letter[0]] + ("#" if letter.endswith("#") else "")
     ink = color("white" if black else "key_text")
     rect = (0.05, 0.72, 0.9, 0.2)
-    return [label(letter, color=ink, size=0.8, rect=rect, name="Letter"),
-            label(solfege, color=ink, size=0.7, rect=rect, name="DoReMi", enabled=False)]
+    # The names of one kind of key share one size, however narrow the screen makes them.
+    kind = "black" if black else "white"
+    return [label(letter, color=ink, size=0.8, rect=rect, name="Letter", row=f"{kind}_letters"),
+            label(solfege, color=ink, size=0.7, rect=rect, name="DoReMi", enabled=False, row=f"{kind}_doremi")]
 
 
 # The keyboard: white keys side by side with a thin gap, black keys narrower and shorter,

@@ -54,6 +54,10 @@ public:
     // In the page's local storage, under a key of the program's name.
     std::string read_settings() override;
     bool write_settings(std::string_view text, std::string* error) override;
+    // Web MIDI asks the user's leave (a prompt over the page): the page asks only when the app
+    // wants MIDI (web/midi.js).
+    bool midi_needs_permission() const override { return true; }
+    void listen_to_midi(bool on) override;
 
     // The lines written since the last call, one a line.
     std::string take_lines();

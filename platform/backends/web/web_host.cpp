@@ -107,4 +107,9 @@ std::string WebHost::take_lines()
     return out;
 }
 
+void WebHost::listen_to_midi(bool on)
+{
+    EM_ASM({ if (globalThis.lkMidiWanted) globalThis.lkMidiWanted(!!$0); }, on ? 1 : 0);
+}
+
 }  // namespace lk
