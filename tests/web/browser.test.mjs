@@ -72,6 +72,31 @@ describe("start-up", () => {
   });
 });
 
+describe("advertising", () => {
+  // The first change of instrument, after the interstitial had time to load: the shipped page
+  // has no ad network, so nothing covers the keys and the next key sounds; the test network
+  // (?ads=test) shows its test advertisement, which that touch only closes.
+  for (const [address, sounds] of [["", true], ["?ads=test", false]]) {
+    test("after an instrument change the next key " + (sounds ? "sounds" : "closes the test advertisement") +
+         (address ? " with " + address : " by default"), LIMIT, async (t) => {
+      const p = await openPhone(browser);
+      t.after(() => p.context.close());
+      await start(p.page, server.url + address);
+      await clipsReady(p.page);
+      await wake(p);
+      await p.page.waitForTimeout(1300);
+      await tap(p.page, p.cdp, "TopBar/Changing");
+      await frames(p.page, 2);
+      const heard = await hear(p.page, () => tap(p.page, p.cdp, "Keyboard/C3"));
+      // The accordion's strong fifth may show as a second pitch: its first is the key's.
+      if (sounds) assert.equal(heard.keys[0], "C3", JSON.stringify(heard.keys));
+      else assert.deepEqual(heard.keys, []);
+      console.log("# shot " + (await shot(p.page, "after_change" + (address ? "_test_ads" : "") + ".png")));
+      clean(p);
+    });
+  }
+});
+
 describe("sound", () => {
   // A white key, a black key, the top key; the first tap of each page is its first touch, the
   // one that wakes the sound.

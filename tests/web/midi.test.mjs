@@ -118,6 +118,9 @@ describe("MIDI", () => {
     await frames(p.page, 2);
     assert.equal(await get(p.page, "ParentCorner/Card/MidiChoice/Label", "Text.text"), "Yes");
     assert.deepEqual(await p.page.evaluate(() => window.standIn.asked), [{ sysex: false }]);
+    // A note lands on its key as a finger does: with the corner closed.
+    await tap(p.page, p.cdp, "ParentCorner/CloseButton");
+    await frames(p.page, 2);
     assert.ok(await send(p, "kb-1", [0x90, 60, 100]));
     assert.equal(await starts(p, "C4"), 1);
     // Kept in the page's storage: the next start listens at once.
