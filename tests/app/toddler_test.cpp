@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -71,7 +72,18 @@ public:
         } else {
             cmd << "wait " << static_cast<double>(uniform(40)) / 10;
         }
-        return say(cmd.str() + "\nframes 1");
+        const std::string line = cmd.str();
+        ++kinds_[line.substr(0, line.find(' '))];
+        return say(line + "\nframes 1");
+    }
+
+    // How many of each kind of touch, as "tap 826, slide 180, ...".
+    std::string kinds() const
+    {
+        std::string out;
+        for (const auto& [kind, n] : kinds_)
+            out += (out.empty() ? "" : ", ") + kind + " " + std::to_string(n);
+        return out;
     }
 
     // What went wrong after the last step, or "".
@@ -133,6 +145,7 @@ private:
     std::ostringstream out_, diag_;
     std::unique_ptr<HeadlessApp> happ_;
     int scenes_ = 0;
+    std::map<std::string, int> kinds_;
 };
 
 TEST(Toddler, RandomTappingNeverReachesTheGrownUpsSideOrCoversTheKeys)
@@ -155,9 +168,9 @@ TEST(Toddler, RandomTappingNeverReachesTheGrownUpsSideOrCoversTheKeys)
                        << "\nlast steps:" << last;
             }
         }
-        std::printf("toddler, seed %llu: %llu steps, %.0f s of the app's time, %d mode changes: nothing reached\n",
-                    static_cast<unsigned long long>(seed), static_cast<unsigned long long>(steps), t.seconds(),
-                    t.scene_changes());
+        std::printf("toddler, seed %llu: %llu steps (%s), %.0f s of the app's time, %d mode changes: nothing reached\n",
+                    static_cast<unsigned long long>(seed), static_cast<unsigned long long>(steps), t.kinds().c_str(),
+                    t.seconds(), t.scene_changes());
     }
     std::filesystem::remove(settings);
 }
