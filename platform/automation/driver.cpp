@@ -484,8 +484,16 @@ void Driver::hold(const Words& c)
     Weak<SceneObject> alive(&o);
     const double since = app_->now();
     app_->pointer_enter(o);
+    Weak<Button> held;
+    if (SceneObject* still = alive.get())
+        if (auto* b = still->get<Button>(); b && b->hold > 0) {
+            b->held_since = since;
+            held = b;
+        }
     const double n = std::ceil(s * fps - 1e-6);
     frames_->run_frames(n > 0 ? static_cast<uint64_t>(std::min(n, static_cast<double>(kMaxFrames))) : 0);
+    if (Button* b = held.get())
+        b->held_since = -1;
     if (SceneObject* still = alive.get())
         if (auto* b = still->get<Button>(); b && app_->now() - since >= b->hold - 1e-9)
             b->click();

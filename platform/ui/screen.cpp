@@ -57,6 +57,16 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
     if (button && !pressable)
         fade = times(fade, button->disabled_tint);
     if (const Image* img = o.get<Image>(); img && img->enabled()) {
+        if (pressable && button->hold > 0 && button->held_since >= 0) {
+            DrawCmd ring;
+            const float g = std::min(r.w, r.h) * 0.12f;
+            ring.rect = {r.x - g, r.y - g, r.w + 2 * g, r.h + 2 * g};
+            ring.color = theme.glow;
+            ring.corner = img->corner * std::min(r.w, r.h) + g;
+            ring.fill_method = FillMethod::radial;
+            ring.fill = static_cast<float>(std::clamp((o.app().now() - button->held_since) / button->hold, 0.0, 1.0));
+            out.cmds.push_back(std::move(ring));
+        }
         if (pressable && button->glow) {
             DrawCmd glow;
             const float g = std::min(r.w, r.h) * 0.1f * std::clamp(button->glow_scale, 0.0f, 4.0f);
@@ -325,6 +335,8 @@ void PointerRouter::down(int64_t finger, float x, float y)
             return;
         }
     f.pressed = button_target(x, y);
+    if (Button* b = f.pressed.get(); b && b->hold > 0)
+        b->held_since = app_->now();
     if (SceneObject* o = enter_target(x, y)) {
         f.over = o;
         app_->pointer_enter(*o);
@@ -360,6 +372,7 @@ void PointerRouter::up(int64_t finger, float x, float y)
         return;
     const Finger f = it->second;
     fingers_.erase(it);
+    let_go(f);
     if (f.swallowed || app_->overlay_active())
         return;
     if (Dropdown* d = f.dropdown.get()) {
@@ -377,7 +390,26 @@ void PointerRouter::up(int64_t finger, float x, float y)
         pressed->click();
 }
 
-void PointerRouter::cancel(int64_t finger) { fingers_.erase(finger); }
+void PointerRouter::cancel(int64_t finger)
+{
+    if (auto it = fingers_.find(finger); it != fingers_.end()) {
+        let_go(it->second);
+        fingers_.erase(it);
+    }
+}
+
+void PointerRouter::cancel_all()
+{
+    for (auto& [id, f] : fingers_)
+        let_go(f);
+    fingers_.clear();
+}
+
+void PointerRouter::let_go(const Finger& f)
+{
+    if (Button* b = f.pressed.get())
+        b->held_since = -1;
+}
 
 void PointerRouter::slide_to(Slider& slider, float x) const
 {

@@ -62,7 +62,7 @@ public:
     void move(int64_t finger, float x, float y);
     void up(int64_t finger, float x, float y);
     void cancel(int64_t finger);
-    void cancel_all() { fingers_.clear(); }
+    void cancel_all();
     size_t fingers() const { return fingers_.size(); }
 
     // What a touch at the point reaches: the nearest object, from the one hit up through
@@ -81,6 +81,7 @@ private:
         double since = 0;        // the app's clock when it landed
     };
     SceneObject* hit(float x, float y) const;
+    void let_go(const Finger& f);  // a held button no longer shows its hold
     void slide_to(Slider& slider, float x) const;
 
     App* app_;

@@ -52,6 +52,9 @@ public:
     // Leaves the app (a store page): clicks only after a finger has held it this long, which
     // a grown-up does on purpose and a small child rarely does by chance.
     float hold = 0;
+    // While a finger holds a button that wants holding: the app's clock when it landed (else
+    // below 0). Drawn as a halo that fills around the button as the hold goes.
+    double held_since = -1;
     // Drawn with a halo in the theme's glow colour while it can be pressed: set by code that
     // wants a button picked out (the next step of a lesson, say).
     bool glow = false;

@@ -154,8 +154,15 @@ bool have_tools() { return sh("command -v Xvfb >/dev/null && command -v xdotool 
 TEST(DesktopWindow, AMouseClickAndADragAcrossThreeKeysSoundThem)
 {
     ASSERT_TRUE(have_tools()) << "needs Xvfb and xdotool (scripts/test installs them)";
-    WindowRun run("keys", {"C3", "D3", "E3", "F3"});
+    WindowRun run("keys", {"C3", "D3", "E3", "F3", "Changing"});
     ASSERT_TRUE(run.opened()) << "no window with its scene: " << run.errors();
+    // Round the six instruments back to the piano, once an interstitial would have loaded: no
+    // advertisement covers the keys (there is no ad network), so every click changes one.
+    sleep_ms(1200);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(run.x(run.at("Changing") + " click 1"), 0);
+        sleep_ms(150);
+    }
     EXPECT_EQ(run.x(run.at("C3") + " click 1"), 0);
     sleep_ms(700);
     EXPECT_EQ(run.x(run.at("D3") + " mousedown 1 sleep 0.25" + run.at("E3") + " sleep 0.25" + run.at("F3") +

@@ -124,6 +124,32 @@ TEST_F(PointerTest, AHoldButtonClicksOnlyAfterItsHold)
     EXPECT_EQ(clicks, 1);
 }
 
+// A grown-up holding the button sees the hold come: a halo fills around it, and goes when the
+// finger lifts (or the touch is cancelled).
+TEST_F(PointerTest, AHeldButtonShowsItsHoldFillingAroundIt)
+{
+    get<Button>("Go").hold = 1.0f;
+    auto ring = [this]() -> float {
+        DrawList list;
+        build_draw_list(*app->scene(), 400, 200, list);
+        for (const DrawCmd& c : list.cmds)
+            if (c.fill_method == FillMethod::radial && c.rect.x < 0)
+                return c.fill;
+        return -1;
+    };
+    EXPECT_EQ(ring(), -1);
+    router->down(1, 50, 50);
+    frames(30);
+    EXPECT_NEAR(ring(), 0.5f, 0.03f);
+    router->up(1, 50, 50);
+    EXPECT_EQ(ring(), -1);
+    router->down(2, 50, 50);
+    frames(6);
+    EXPECT_GT(ring(), 0);
+    router->cancel(2);
+    EXPECT_EQ(ring(), -1);
+}
+
 TEST_F(PointerTest, SlidersFollowTheFingerAndDropdownsStepOnATap)
 {
     scene(R"({"scene": "T", "objects": [
