@@ -582,12 +582,15 @@ TEST(DriverShot, PaintsTheShippedSongSceneWithAdsOnlyFromTheTestNetwork)
     const std::string plain = temp_file("song.png"), small = temp_file("song_small.png"), ad = temp_file("song_ad.png"),
                       test_plain = temp_file("song_test.png"), test_ad = temp_file("song_test_ad.png");
     const std::string ask = "call #AdsPanel ShowInterstitialIfLoaded\n";
-    const ScriptResult r =
-        run_script("frames 70\nshot " + plain + "\nshot \"" + small + "\" 320 180\n" + ask + "shot " + ad + "\n");
+    const ScriptResult r = run_script("frames 70\nshot " + plain + "\nshot \"" + small + "\" 320 180\n" + ask + "shot " +
+                                      ad + "\nget #AdsPanel Image.enabled\n");
     EXPECT_EQ(r.status, 0) << r.out << r.diagnostics;
     EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
-    const ScriptResult t = run_script("frames 70\nshot " + test_plain + "\n" + ask + "shot " + test_ad + "\n", "", true);
+    EXPECT_NE(r.out.find("value false"), std::string::npos) << "the banner's strip is the app's: " << r.out;
+    const ScriptResult t = run_script(
+        "frames 70\nshot " + test_plain + "\n" + ask + "shot " + test_ad + "\nget #AdsPanel Image.enabled\n", "", true);
     EXPECT_EQ(t.status, 0) << t.out << t.diagnostics;
+    EXPECT_NE(t.out.find("value true"), std::string::npos) << t.out;
     const Frame p = read_png(plain), q = read_png(small), a = read_png(ad), tp = read_png(test_plain),
                 ta = read_png(test_ad);
     ASSERT_EQ(p.width, 1280);
