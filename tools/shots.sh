@@ -27,12 +27,14 @@ shoot Song_Mode lesson_black "select LessonBar/SongList 0" "click LessonBar/Play
 shoot Song_Mode lesson_end "select LessonBar/SongList 50" "click LessonBar/PlaySongButton" \
     "${row_your_boat[@]}" "frames 12"
 shoot Song_Mode song_picker "tap LessonBar/PickSongButton" "frames 2"
+shoot Record_Mode parents_gate "hold TopBar/ParentButton 1.5" "tap ParentGate/Card/Digit5" "frames 2"
 # The gate's first digits in a script's run (a fixed seed): 5 9 4.
 shoot Record_Mode parents_corner "hold TopBar/ParentButton 1.5" "tap ParentGate/Card/Digit5" "tap ParentGate/Card/Digit9" "tap ParentGate/Card/Digit4" "frames 2"
 shoot Record_Mode record_autoplay "tap TopBar/AutoBTN" "frames 90" "tap Keyboard/F3"
 shoot Record_Mode recording "tap RecorderBar/RecordButton" "tap Keyboard/C3" "frames 20" "tap Keyboard/E3" \
     "tap LoopPads/Drums" "frames 12" "tap Keyboard/G3" "frames 4"
-# A 4:3 tablet and a 16:9 screen, to check the layout holds.
-printf '%s\n' "frames 70" "shot $out/layout_4x3.png 1024 768" "shot $out/layout_16x9.png 1280 720" |
+# A 4:3 tablet and a 16:9 screen, to check the layout holds; a tablet and a phone held upright.
+printf '%s\n' "frames 70" "shot $out/layout_4x3.png 1024 768" "shot $out/layout_16x9.png 1280 720" \
+    "shot $out/layout_tablet_upright.png 768 1024" "shot $out/layout_phone_upright.png 540 1200" |
     "$app" --headless --scene Record_Mode >/dev/null
 echo "pictures in $out"
