@@ -30,12 +30,12 @@ void MusicList::start()
     if (kept > 0 && kept <= 5) {
         text->text = kLabels[kept];
         show_picture(kept);
-        give_clips(kept, object().child_count());
+        give_clips(kept, object().child_count(), {});
         currentInstrument = kept;
     }
 }
 
-void MusicList::give_clips(int32_t instrument, size_t count)
+void MusicList::give_clips(int32_t instrument, size_t count, const std::function<void()>& after_each)
 {
     SceneObject& self = object();
     const std::vector<ClipPtr>* lists[] = {&music1, &music2, &music3, &music4, &music5, &music6};
@@ -46,6 +46,8 @@ void MusicList::give_clips(int32_t instrument, size_t count)
         if (i >= list.size())
             throw SceneError("music" + std::to_string(instrument + 1) + " has no clip for child " + std::to_string(i));
         self.child(i).require<AudioPlayer>().set_clip(list[i]);
+        if (after_each)
+            after_each();
     }
 }
 
@@ -64,18 +66,10 @@ void MusicList::changeInstrument()
         const int32_t next = n == 5 ? 0 : n + 1;
         text->text = kLabels[next];
         show_picture(next);
-        const std::vector<ClipPtr>* lists[] = {&music1, &music2, &music3, &music4, &music5, &music6};
-        const std::vector<ClipPtr>& list = *lists[next];
-        // An instrument not yet decoded goes first in the queue, its lowest key first.
-        if (auto* library = app().service<ClipLibrary>())
-            library->queue().to_front(std::span<const ClipPtr>(list.data(), std::min(list.size(), count)));
-        for (size_t i = 0; i < count; ++i) {
-            if (i >= list.size())
-                throw SceneError("music" + std::to_string(next + 1) + " has no clip for child " + std::to_string(i));
-            self.child(i).require<AudioPlayer>().set_clip(list[i]);
+        give_clips(next, count, [&] {
             if (n == 0)
                 scene().require<AdsAdapter>(kAdsPanel).ShowInterstitialIfLoaded();
-        }
+        });
         currentInstrument = next;
         app().shared<MusicShared>().instrument = next;
     }

@@ -2,6 +2,7 @@
 // The instrument selector: cycles the keyboard through six instruments by giving every key
 // the clip at its position in the new instrument's list.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,8 +30,9 @@ public:
 
 private:
     void show_picture(int32_t instrument);
-    // Gives every child the clip of the instrument's list (and moves it ahead in the decoder).
-    void give_clips(int32_t instrument, size_t count);
+    // Gives each of the first `count` children the clip of the instrument's list (moved ahead
+    // in the decoder), calling `after_each` after each one's clip is set.
+    void give_clips(int32_t instrument, size_t count, const std::function<void()>& after_each);
 };
 
 // The instrument the child chose, kept across scene changes: a scene that starts shows it.

@@ -146,6 +146,14 @@ public:
             run(std::string("tap ParentGate/Card/Digit") + static_cast<char>('0' + (d - '0' + 1) % 10) + "\n");
     }
     bool open(const char* panel) { return get(panel, "Object.active").get<bool>(); }
+    // Two wrong answers in a row: the padlock rests.
+    void two_wrong()
+    {
+        for (int i = 0; i < 2; ++i) {
+            run("hold #ParentButton 1.5\n");
+            answer_wrong();
+        }
+    }
 
     const std::string settings_ = temp_path("settings.json");
     std::ostringstream out, diag;
@@ -173,28 +181,19 @@ TEST_F(ParentCornerTest, TheGateOpensOnAHoldAndOnlyTheAskedDigitsPassIt)
          false, false, true},
         {"two wrong answers: the padlock rests",
          [](ParentCornerTest& t) {
-             for (int i = 0; i < 2; ++i) {
-                 t.run("hold #ParentButton 1.5\n");
-                 t.answer_wrong();
-             }
+             t.two_wrong();
              t.run("hold #ParentButton 1.5\n");
          },
          false, false, false},
         {"the rest outlives a mode change",
          [](ParentCornerTest& t) {
-             for (int i = 0; i < 2; ++i) {
-                 t.run("hold #ParentButton 1.5\n");
-                 t.answer_wrong();
-             }
+             t.two_wrong();
              t.run("load Record_Mode\nframes 2\nwait 30\nhold #ParentButton 1.5\n");
          },
          false, false, false},
         {"after a minute's rest the padlock opens again",
          [](ParentCornerTest& t) {
-             for (int i = 0; i < 2; ++i) {
-                 t.run("hold #ParentButton 1.5\n");
-                 t.answer_wrong();
-             }
+             t.two_wrong();
              t.run("wait 60\n");
              t.open_corner();
          },
