@@ -128,6 +128,10 @@
         frameWaiters.splice(w, 1);
       }
     }
+    if (rearm) {
+      rearm = false;
+      guardBack();
+    }
     requestAnimationFrame(tick);
     // Clips decode after the frame is handed to the browser, so they never delay it.
     setTimeout(idle, 0);
@@ -159,6 +163,7 @@
     try { canvas.setPointerCapture(e.pointerId); } catch (_) { /* already gone */ }
     pointer(0, e);
     goFullScreen(e);
+    guardBack();
   });
   canvas.addEventListener("pointermove", (e) => {
     if (!down.has(e.pointerId)) return;
@@ -207,6 +212,30 @@
   }
   window.addEventListener("blur", endFingers);
   document.addEventListener("visibilitychange", () => { if (document.hidden) endFingers(); });
+
+  // ---- the device's Back: on a phone it goes back in the page's history (the button or the
+  // gesture), which would leave the app whatever is open. An entry of our own, put in place at
+  // a touch (a browser honours entries a user's gesture came after), turns it into the app's
+  // back key: it closes what is open, and the entry is put back after the frame that saw it.
+  // Only when the app leaves (from the bare screen, where a grown-up chose that) does the page
+  // go back for real.
+  let guarded = false, rearm = false, leaving = false;
+  function guardBack() {
+    if (guarded || leaving) return;
+    guarded = true;
+    history.pushState({ littlekeys: "back" }, "");
+  }
+  window.addEventListener("popstate", (e) => {
+    if (!guarded || !M || leaving) return;
+    guarded = false;
+    M._lk_web_key(1, 1, 0, e.timeStamp);
+    M._lk_web_key(0, 1, 0, e.timeStamp);
+    rearm = true;
+  });
+  globalThis.lkLeave = function () {
+    leaving = true;
+    history.go(guarded ? -2 : -1);
+  };
 
   // On a phone the app fills the screen, in landscape, from the first touch on (a page may
   // only ask for either during a gesture). An installed app starts that way by its manifest.

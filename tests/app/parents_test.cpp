@@ -212,6 +212,12 @@ TEST_F(ParentCornerTest, TheGateOpensOnAHoldAndOnlyTheAskedDigitsPassIt)
         EXPECT_EQ(open("#ParentGate"), c.gate) << c.what;
         EXPECT_EQ(open("#ParentCorner"), c.corner) << c.what;
         EXPECT_EQ(get("#ParentButton", "Button.pressable"), c.padlock_ready) << c.what;
+        // A resting padlock shows it: greyed, and filling back up as the minute goes.
+        const float fill = get("#ParentButton", "Image.fill").get<float>();
+        if (c.padlock_ready)
+            EXPECT_EQ(fill, 1.0f) << c.what;
+        else
+            EXPECT_TRUE(fill > 0 && fill < 1) << c.what << ": fill " << fill;
         happ.reset();
     }
 }

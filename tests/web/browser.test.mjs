@@ -219,6 +219,28 @@ describe("modes", () => {
     await waitForLine(p.page, /^scene Song_Mode$/);
     clean(p);
   });
+
+  // A phone's Back goes back in the page's history: it closes what is open, one at a time,
+  // and leaves the page from the bare screen only where a grown-up chose that (not by default).
+  test("the phone's Back closes each open panel and does not leave the page", LIMIT, async (t) => {
+    const p = await phone(t);
+    const address = p.page.url();
+    for (const [open, target, property] of [["TopBar/MenuButton", "#ModePanel", "Image.enabled"],
+                                             ["LessonBar/PickSongButton", "#SongPicker", "Object.active"]]) {
+      await tap(p.page, p.cdp, open);
+      await frames(p.page, 3);
+      assert.equal(await get(p.page, target, property), true, open);
+      await p.page.goBack();
+      await frames(p.page, 3);
+      assert.equal(await get(p.page, target, property), false, "Back closes what " + open + " opened");
+      assert.equal(p.page.url(), address);
+    }
+    await p.page.goBack();
+    await frames(p.page, 3);
+    assert.equal(p.page.url(), address, "from the bare screen Back stays, by default");
+    assert.ok(await p.page.evaluate(() => !!window.littlekeys), "the app is still there");
+    clean(p);
+  });
 });
 
 // The site hosted deeper than the server's root, beside another page of the host's: the

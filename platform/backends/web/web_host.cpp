@@ -43,9 +43,13 @@ void WebHost::open_url(std::string_view a)
 void WebHost::quit()
 {
     line("quit", "");
-    // A tab or installed app window opened at this page may be closed by it; any other stays
-    // open (the browser refuses), and the app goes on running in it.
-    EM_ASM({ window.close(); });
+    // The page goes back past its own history entry (web/app.js), and a tab or installed app
+    // window opened at this page may be closed by it; any other stays open (the browser
+    // refuses), and the app goes on running in it.
+    EM_ASM({
+        if (globalThis.lkLeave) globalThis.lkLeave();
+        window.close();
+    });
 }
 
 void WebHost::diagnostic(std::string_view l)
