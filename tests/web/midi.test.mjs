@@ -8,7 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { SITE, frames, get, launch, openPhone, serve, start, tap } from "./harness.mjs";
+import { SITE, frames, get, launch, openPhone, serve, shot, start, tap } from "./harness.mjs";
 
 let browser;
 let server;
@@ -118,6 +118,7 @@ describe("MIDI", () => {
     await frames(p.page, 2);
     assert.equal(await get(p.page, "ParentCorner/Card/MidiChoice/Label", "Text.text"), "Yes");
     assert.deepEqual(await p.page.evaluate(() => window.standIn.asked), [{ sysex: false }]);
+    console.log("# shot " + (await shot(p.page, "parents_corner_midi.png")));
     // A note lands on its key as a finger does: with the corner closed.
     await tap(p.page, p.cdp, "ParentCorner/CloseButton");
     await frames(p.page, 2);

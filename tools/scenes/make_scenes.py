@@ -261,13 +261,14 @@ def parent_corner():
                size=0.45, row="choices"),
         button("NoNamesChoice", names.cell(0.16), color("grey"), "None", [call("Shell", "ParentCorner.KeyNamesChange", 2)],
                size=0.45, row="choices"),
-        dark_label("Back key quits", (0.04, rows[2], 0.36, h), size=0.4, name="BackText"),
-        button("BackKeyChoice", [0.42, rows[2], 0.16, h], color("grey"), "No", [call("Shell", "ParentCorner.BackKeyToggle")],
+        dark_label("Back key quits", (0.02, rows[2], 0.32, h), size=0.4, name="BackText"),
+        button("BackKeyChoice", [0.35, rows[2], 0.14, h], color("grey"), "No", [call("Shell", "ParentCorner.BackKeyToggle")],
                size=0.45, row="choices"),
-        dark_label("MIDI keyboard", (0.04, rows[3], 0.26, h), size=0.4, name="MidiText"),
-        button("MidiChoice", [0.31, rows[3], 0.16, h], color("grey"), "No", [call("Shell", "ParentCorner.MidiToggle")],
+        # Shown only where listening to a MIDI keyboard needs the browser's leave.
+        dark_label("MIDI keyboard", (0.52, rows[2], 0.29, h), size=0.4, name="MidiText"),
+        button("MidiChoice", [0.82, rows[2], 0.14, h], color("grey"), "No", [call("Shell", "ParentCorner.MidiToggle")],
                size=0.45, row="choices"),
-        rate_button([0.52, rows[3], 0.44, h]),
+        rate_button([0.25, rows[3], 0.5, h]),
     ]
     return panel("ParentCorner", card, 0.06, children, [call("Shell", "ParentGate.Close")])
 
