@@ -2,6 +2,8 @@
 // clips at varied volumes, with a few restarts and a volume change every few blocks, rendered
 // in 256-frame blocks at 48 kHz stereo. Both run side by side in one process, in alternating
 // rounds, and the median round of each is compared, so a noisy machine skews both alike.
+// Ours runs a second time at 44.1 kHz output (many phones' and headless Chromium's rate), where
+// every 48 kHz clip is resampled: that path against ours at 48 kHz, target at most 2x.
 //
 // SDL2_mixer only mixes from inside its audio device callback. To time that mixing alone, the
 // program defines SDL_OpenAudioDevice itself: the dynamic linker binds SDL2_mixer's call to it,
@@ -128,7 +130,8 @@ int actions_before(uint64_t block, Action* out)
 
 class Ours {
 public:
-    explicit Ours(const std::vector<Clip>& clips) : clips_(clips), mixer_(std::make_unique<lk::Mixer>(kRate))
+    explicit Ours(const std::vector<Clip>& clips, uint32_t output_rate = kRate)
+        : clips_(clips), mixer_(std::make_unique<lk::Mixer>(output_rate))
     {
         out_.resize(2 * kBlock);
         for (int v = 0; v < kVoices; ++v) {
@@ -384,8 +387,9 @@ int main(int argc, char** argv)
         return 1;
 
     Ours ours(clips);
+    Ours ours44(clips, 44100);
     Sdl sdl(chunks);
-    uint64_t ours_block = 0, sdl_block = 0;
+    uint64_t ours_block = 0, sdl_block = 0, ours44_block = 0;
 
     // The first round of each, from the same start, is both the warm-up and the sanity check.
     std::vector<float> ours_out, sdl_out;
@@ -396,8 +400,9 @@ int main(int argc, char** argv)
     check(ours_out, sdl_out);
     run(ours, &ours_block, blocks, nullptr, nullptr);
     run(sdl, &sdl_block, blocks, nullptr, nullptr);
+    run(ours44, &ours44_block, blocks, nullptr, nullptr);
 
-    std::vector<double> ours_total, sdl_total, ours_worst, ours_blocks;
+    std::vector<double> ours_total, sdl_total, ours_worst, ours_blocks, ours44_total;
     ours_blocks.reserve(static_cast<size_t>(rounds) * blocks);
     for (int i = 0; i < rounds; ++i) {
         // Alternate which goes first, so neither always follows the other's cache footprint.
@@ -414,6 +419,7 @@ int main(int argc, char** argv)
             ours_worst.push_back(o.worst_ns);
             sdl_total.push_back(s.total_ns);
         }
+        ours44_total.push_back(run(ours44, &ours44_block, blocks, nullptr, nullptr).total_ns);
     }
 
     const double voice_frames = static_cast<double>(blocks) * kBlock * kVoices;
@@ -437,6 +443,11 @@ int main(int argc, char** argv)
                 *std::min_element(sdl_total.begin(), sdl_total.end()) / voice_frames,
                 *std::max_element(sdl_total.begin(), sdl_total.end()) / voice_frames);
     std::printf("ratio ours/SDL2_mixer: %.3f   target <= 0.333: %s\n", ratio, ratio <= 1.0 / 3 ? "MET" : "NOT MET");
+    const double ours44_vf = median(ours44_total) / voice_frames;
+    const double resampled = ours44_vf / ours_vf;
+    std::printf("ours at 44.1 kHz (every clip resampled): %.3f ns per voice-frame, %.2fx ours at 48 kHz   "
+                "target <= 2: %s\n",
+                ours44_vf, resampled, resampled <= 2 ? "MET" : "NOT MET");
     std::printf("ours worst block: %.1f us = %.2f%% of the %.0f us period   target < 5%%: %s\n", worst_us, worst_pct,
                 kBlockPeriodUs, worst_pct < 5 ? "MET" : "NOT MET");
     std::printf("ours block times: median of round worsts %.1f us, 99.9th percentile %.1f us, median %.1f us\n",

@@ -155,7 +155,10 @@
   }
   canvas.addEventListener("pointerdown", (e) => {
     if (e.pointerType === "mouse" && e.button !== 0) return;
-    e.preventDefault();
+    // For the mouse only (no text selection, no focus moves): Firefox merges two touches that
+    // land together into one pointerdown when it is prevented. Touches scroll and zoom nothing
+    // anyway (touch-action: none, and touchstart is prevented).
+    if (e.pointerType === "mouse") e.preventDefault();
     canvas.focus({ preventScroll: true });
     down.add(e.pointerId);
     // A touch's pointer is captured by the canvas anyway; the mouse's too, so a drag that

@@ -57,6 +57,44 @@ void add_run(const int16_t* src, uint16_t channels, float g0, float d, float* o,
     }
 }
 
+// Adds `n` frames resampled from `src` (CH channels, read from frame 0 on) to `out`, the read
+// position starting `off` frames in and moving `inc` frames an output frame, the gain from
+// `g0` by `d` a frame. The caller keeps every frame read (and the one after it) inside the
+// clip, so the loop has no bounds or wrap to test. Positions are worked out from the run's
+// start, never summed, and the caller sets the exact position again after the run.
+template <int CH>
+void add_resampled(const int16_t* src, float off, float inc, float g0, float d, float* out, uint32_t n)
+{
+    // In three passes over the run, so the arithmetic of two of them vectorises: where each
+    // frame reads, the two samples it reads (a gather, one frame at a time), the mix.
+    constexpr uint32_t kMax = 256;
+    alignas(32) int32_t at[kMax];
+    alignas(32) float frac[kMax], a[CH * kMax], b[CH * kMax];
+    for (uint32_t k = 0; k < n; ++k) {
+        const float p = off + inc * static_cast<float>(static_cast<int32_t>(k));
+        at[k] = static_cast<int32_t>(p);
+        frac[k] = p - static_cast<float>(at[k]);
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        const int16_t* q = src + CH * at[k];
+        for (int c = 0; c < CH; ++c) {
+            a[CH * k + static_cast<uint32_t>(c)] = q[c];
+            b[CH * k + static_cast<uint32_t>(c)] = q[CH + c];
+        }
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        const float g = g0 + d * static_cast<float>(static_cast<int32_t>(k));
+        if constexpr (CH == 1) {
+            const float v = (a[k] + (b[k] - a[k]) * frac[k]) * g;
+            out[2 * k] += v;
+            out[2 * k + 1] += v;
+        } else {
+            out[2 * k] += (a[2 * k] + (b[2 * k] - a[2 * k]) * frac[k]) * g;
+            out[2 * k + 1] += (a[2 * k + 1] + (b[2 * k + 1] - a[2 * k + 1]) * frac[k]) * g;
+        }
+    }
+}
+
 // Strictly increasing for a > kKnee and below kCeiling for every finite a: no two different
 // peaks come out the same, so nothing is flattened into a run of equal samples.
 float bend(float a)
@@ -280,7 +318,31 @@ bool Mixer::render(Head& h, bool loop, float gain, float gain_step, float* out, 
         const uint32_t rate = rate_;
         const uint32_t step = h.step, step_sub = h.step_sub;
         uint32_t sub = h.sub;
-        for (uint32_t i = 0; i < n; ++i) {
+        // Most of a block lies well inside the clip: there, runs of up to 256 frames go through
+        // the tight loop, and the exact position is set again after each.
+        const double inc = step + static_cast<double>(step_sub) / rate;
+        uint32_t i = 0;
+        while (i < n) {
+            const double off = static_cast<double>(sub) / rate;
+            // Frames whose read and the one after stay two frames clear of the end.
+            const double room = static_cast<double>(len) - 3.0 - f - off;
+            if (room < 0)
+                break;
+            const uint32_t run = std::min<uint32_t>({n - i, 256u, static_cast<uint32_t>(room / inc) + 1});
+            const float g0 = (gain + gain_step * static_cast<float>(i)) * kScale;
+            if (ch == 1)
+                add_resampled<1>(s + f, static_cast<float>(off), static_cast<float>(inc), g0, gain_step * kScale,
+                                 out + 2 * static_cast<size_t>(i), run);
+            else
+                add_resampled<2>(s + 2 * static_cast<size_t>(f), static_cast<float>(off), static_cast<float>(inc), g0,
+                                 gain_step * kScale, out + 2 * static_cast<size_t>(i), run);
+            const uint64_t moved = static_cast<uint64_t>(sub) + static_cast<uint64_t>(run) * step_sub;
+            f += static_cast<uint32_t>(static_cast<uint64_t>(run) * step + moved / rate);
+            sub = static_cast<uint32_t>(moved % rate);
+            i += run;
+        }
+        // Near the end (or the wrap of a loop) a frame at a time.
+        for (; i < n; ++i) {
             if (f >= len) {
                 if (!loop)
                     break;
