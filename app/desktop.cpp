@@ -39,7 +39,7 @@ int run_desktop(const DesktopOptions& o)
     so.width = o.width;
     so.height = o.height;
     so.fullscreen = o.fullscreen;
-    so.font_path = o.data_dir + "/assets/fonts/Andika-Regular.ttf";
+    so.font_path = font_path(o.data_dir);
     std::string error;
     if (!sdl.open_window(so, &error)) {
         std::cerr << "littlekeys: " << error << " (without a display, --headless runs the scripted driver)\n";

@@ -9,6 +9,8 @@
 
 namespace lk {
 
+std::string font_path(const std::string& data_dir) { return data_dir + "/assets/fonts/LittleKeysSans-Regular.ttf"; }
+
 AppParts::AppParts(const std::string& data_dir, ClipLoading loading, uint32_t output_rate)
     : clips(data_dir + "/assets"), audio(output_rate), songs(SongBook::load(data_dir + "/app/lessons/songs.json")),
       theme(load_theme(data_dir + "/app/shell/theme.json")), metrics(TextMetrics::load(font_path(data_dir))),

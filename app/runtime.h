@@ -26,6 +26,9 @@ namespace lk {
 // and sound never depend on the worker's timing. idle: as exact, with no worker: the host
 // decodes between frames (decode_for), as a browser page without threads does; each clip is
 // only probed at load and checked whole when it is decoded.
+// The font every word of the app is drawn in, under the data folder.
+std::string font_path(const std::string& data_dir);
+
 enum class ClipLoading { at_load, background, exact, idle };
 
 class AppParts {

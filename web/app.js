@@ -315,7 +315,7 @@
     started = true;
     // The shipped font, read from the app's data: every text is drawn with it.
     try {
-      const bytes = module.FS.readFile("/data/assets/fonts/Andika-Regular.ttf");
+      const bytes = module.FS.readFile("/data/assets/fonts/LittleKeysSans-Regular.ttf");
       const face = new FontFace(FONT, bytes);
       document.fonts.add(face);
       face.load().catch(() => {});

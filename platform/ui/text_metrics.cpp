@@ -11,7 +11,6 @@
 
 namespace lk {
 
-std::string font_path(const std::string& data_dir) { return data_dir + "/assets/fonts/Andika-Regular.ttf"; }
 
 uint32_t next_code_point(std::string_view s, size_t& i)
 {

@@ -10,9 +10,6 @@
 
 namespace lk {
 
-// The font every painter uses, under the data folder.
-std::string font_path(const std::string& data_dir);
-
 // Where a TrueType file's first font starts, or -1 unless every table it lists lies within
 // the file (the font reader trusts those offsets: a cut file would send it past the end).
 constexpr size_t kMaxFontBytes = size_t{64} << 20;  // far beyond any font we ship

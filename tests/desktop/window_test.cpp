@@ -266,7 +266,7 @@ TEST(DesktopWindow, ANotePostedFromAnotherThreadTapsItsKeyInTheWindow)
         so.program = "test";
         so.width = 800;
         so.height = 450;
-        so.font_path = std::string(LK_SOURCE_DIR) + "/assets/fonts/Andika-Regular.ttf";
+        so.font_path = std::string(LK_SOURCE_DIR) + "/assets/fonts/LittleKeysSans-Regular.ttf";
         std::string error;
         ASSERT_TRUE(sdl.open_window(so, &error)) << error;
         NoteInbox inbox;
