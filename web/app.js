@@ -301,8 +301,11 @@
   };
 
   // ---- start
-  if ("serviceWorker" in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register("sw.js").catch((e) => console.warn("littlekeys: offline copy unavailable:", e));
+  // The offline worker, once the app has started: the files are then in the browser's cache,
+  // which the worker takes them from rather than downloading them again beside the page.
+  function keepOffline() {
+    if ("serviceWorker" in navigator && window.isSecureContext)
+      navigator.serviceWorker.register("sw.js").catch((e) => console.warn("littlekeys: offline copy unavailable:", e));
   }
   resize();
   createLittleKeys({
@@ -324,6 +327,7 @@
     }
     M = module;
     requestAnimationFrame(tick);
+    keepOffline();
   }, (e) => {
     console.error(e);
     show("Little Keys could not start: " + e);

@@ -5,7 +5,7 @@
 
 Writes the manifest's icons (painted by tools/web_icons), copies web/manifest.webmanifest
 after checking its colours against the theme, and writes sw.js from web/sw.js with the list of
-every file of the site and a version that is a hash of them all. Exits 1, naming the problem,
+every file of the site, each one's length and SHA-256, and a version that is a hash of them all. Exits 1, naming the problem,
 when a file the site needs is missing or the manifest does not fit. Standard library only.
 """
 import argparse
@@ -96,12 +96,23 @@ def version_of(site, files, worker_template):
     return digest.hexdigest()[:20]
 
 
-def fill_worker(template, version, files):
-    """The worker with its two written lines filled in; the template must hold each once."""
+def checks_of(site, files):
+    """{address: [bytes, SHA-256]} of every file: the worker keeps only files that match."""
+    out = {}
+    for rel in files:
+        with open(os.path.join(site, rel), "rb") as f:
+            data = f.read()
+        out[urllib.parse.quote(rel)] = [len(data), hashlib.sha256(data).hexdigest()]
+    return out
+
+
+def fill_worker(template, version, files, checks=None):
+    """The worker with its written lines filled in; the template must hold each once."""
     urls = [urllib.parse.quote(rel) for rel in files]
     out = template
     for pattern, line in ((r"^const VERSION = .*;$", "const VERSION = %s;" % json.dumps(version)),
-                          (r"^const FILES = .*;$", "const FILES = %s;" % json.dumps(urls))):
+                          (r"^const FILES = .*;$", "const FILES = %s;" % json.dumps(urls)),
+                          (r"^const CHECKS = .*;$", "const CHECKS = %s;" % json.dumps(checks or {}))):
         out, n = re.subn(pattern, lambda _m: line, out, flags=re.MULTILINE)
         if n != 1:
             raise SiteError("web/%s: expected one line matching %s, found %d" % (WORKER_NAME, pattern, n))
@@ -138,7 +149,7 @@ def finish(site, manifest_path, theme_path):
         template = f.read()
     files = site_files(site)
     version = version_of(site, files, template)
-    worker = fill_worker(template, version, files)
+    worker = fill_worker(template, version, files, checks_of(site, files))
     # Written last and whole: a worker is only there once the folder is complete.
     tmp = os.path.join(site, WORKER_NAME + ".tmp")
     with open(tmp, "w", encoding="utf-8") as f:

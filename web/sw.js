@@ -1,12 +1,21 @@
 // The offline worker: every file of the site goes into a cache when the worker installs and
 // is answered from there first, so after one visit the app starts with no network. A build
-// writes the file list and a version (a hash of every file) into the two lines below, so a
-// new build is a new worker with a cache of its own, and the old one is dropped once it
-// takes over. Paths are relative to this file: the site may be hosted under any path.
+// writes the file list, each file's length and SHA-256, and a version (a hash of every file)
+// into the lines below, so a new build is a new worker with a cache of its own, and the old
+// one is dropped once it takes over. Paths are relative to this file: the site may be hosted
+// under any path.
+//
+// Only the build's own bytes are kept: a file cut short or changed (a partial upload, an old
+// copy in the browser's cache) is fetched again past the browser's cache, and if it is still
+// not the build's, the worker does not install, so the site never stays broken in the cache.
+// The page registers the worker once it has started, so the files it fetched are in the
+// browser's cache: the worker takes them from there (asking the server only whether they
+// still hold) instead of downloading them a second time.
 
 // Written by web/finish_site.py.
 const VERSION = "unbuilt";
 const FILES = [];
+const CHECKS = {};
 
 // This copy of the site's folder. Caches are per origin, so their names carry it: two copies
 // hosted under different paths of one origin keep their own caches.
@@ -14,12 +23,32 @@ const BASE = new URL("./", self.location.href).href;
 const FAMILY = "littlekeys " + BASE + " ";
 const CACHE = FAMILY + VERSION;
 
+async function sha256(buffer) {
+  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", buffer));
+  return Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+// The file as the build wrote it: from the browser's cache when it holds the build's bytes,
+// else from the server; an error naming the file when neither does.
+async function fetchWhole(file) {
+  const want = CHECKS[file];
+  for (const mode of ["no-cache", "reload"]) {
+    const response = await fetch(new Request(new URL(file, BASE), { cache: mode }));
+    if (!response.ok) continue;
+    const body = await response.arrayBuffer();
+    if (want && body.byteLength === want[0] && (await sha256(body)) === want[1])
+      return new Response(body, { status: 200, statusText: "OK", headers: response.headers });
+  }
+  throw new Error("littlekeys: " + file + " is not the file this build made (cut short or changed); not kept");
+}
+
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
     try {
-      // Past the HTTP cache, so no file of the last version slips into this one.
-      await cache.addAll(FILES.map((file) => new Request(new URL(file, BASE), { cache: "reload" })));
+      const whole = await Promise.all(FILES.map(async (file) => [file, await fetchWhole(file)]));
+      for (const [file, response] of whole)
+        await cache.put(new URL(file, BASE), response);
     } catch (err) {
       // A half-filled cache must not be taken for a whole one; the old worker stays on.
       await caches.delete(CACHE);

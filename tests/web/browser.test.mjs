@@ -243,6 +243,83 @@ describe("modes", () => {
   });
 });
 
+// The offline worker keeps only the build's own bytes, and takes them from the browser's
+// cache instead of downloading the site a second time beside the page.
+describe("site integrity", () => {
+  const copy = path.join(SCRATCH, "integrity");
+  const log = path.join(SCRATCH, "integrity.log");
+  let hosted;
+
+  before(async () => {
+    fs.rmSync(copy, { recursive: true, force: true });
+    fs.rmSync(log, { force: true });
+    fs.cpSync(SITE, copy, { recursive: true });
+    hosted = await serve(copy, 0, { log });
+  }, LIMIT);
+  after(async () => {
+    if (hosted) await hosted.stop();
+  });
+
+  const whatIsCached = (page) => page.evaluate(async () => {
+    const reg = await navigator.serviceWorker.getRegistration();
+    const names = (await caches.keys()).filter((n) => n.startsWith("littlekeys "));
+    const sizes = {};
+    for (const n of names) {
+      const cache = await caches.open(n);
+      for (const r of await cache.keys()) sizes[new URL(r.url).pathname] = (await (await cache.match(r)).arrayBuffer()).byteLength;
+    }
+    return { active: !!(reg && reg.active), names, sizes };
+  });
+
+  test("a first visit downloads each file once, the worker included", LIMIT, async (t) => {
+    const p = await openPhone(browser);
+    t.after(() => p.context.close());
+    await start(p.page, hosted.url);
+    await p.page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration())?.active, null,
+                                 { timeout: 20000 });
+    const got = {};
+    for (const line of hosted.requests()) {
+      const [method, where, status] = line.split(" ");
+      if (method === "GET" && status === "200") got[where] = (got[where] || 0) + 1;
+    }
+    const twice = Object.entries(got).filter(([, n]) => n > 1);
+    const bytes = Object.keys(got).reduce((sum, where) => sum + fs.statSync(path.join(copy, decodeURIComponent(where === "/" ? "/index.html" : where))).size, 0);
+    console.log("# first visit: " + Object.keys(got).length + " files downloaded, " + (bytes / 1e6).toFixed(2) +
+                " MB in all; the worker's copies came from the browser's cache (" +
+                hosted.requests().filter((l) => / 304$/.test(l)).length + " asked again, unchanged)");
+    assert.deepEqual(twice, [], "downloaded twice: " + JSON.stringify(got));
+    const kept = await whatIsCached(p.page);
+    assert.equal(kept.names.length, 1);
+    assert.equal(kept.sizes["/littlekeys.data"], fs.statSync(path.join(copy, "littlekeys.data")).size);
+    clean(p);
+  });
+
+  test("a file cut short is never cached, and the good file is taken once it is back", LIMIT, async (t) => {
+    const file = path.join(copy, "icon-512.png");
+    const good = fs.readFileSync(file);
+    fs.writeFileSync(file, good.subarray(0, good.length >> 1));
+    t.after(() => fs.writeFileSync(file, good));
+    const p = await openPhone(browser);
+    t.after(() => p.context.close());
+    const failed = [];
+    p.context.on("serviceworker", (w) => w.on("console", (m) => failed.push(m.text())));
+    await start(p.page, hosted.url);
+    await p.page.waitForTimeout(3000);
+    const broken = await whatIsCached(p.page);
+    assert.equal(broken.active, false, "a worker installed a site with a cut file");
+    assert.deepEqual(broken.names, [], "a cache was kept: " + JSON.stringify(broken));
+    // The whole file back: the next start installs the worker with it.
+    fs.writeFileSync(file, good);
+    p.problems.length = 0;
+    await start(p.page, hosted.url);
+    await p.page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration())?.active, null,
+                                 { timeout: 20000 });
+    const fixed = await whatIsCached(p.page);
+    assert.equal(fixed.names.length, 1);
+    assert.equal(fixed.sizes["/icon-512.png"], good.length);
+  });
+});
+
 // The site hosted deeper than the server's root, beside another page of the host's: the
 // worker must keep to its own folder. A scratch copy, so the update test may rebuild it.
 describe("offline", () => {

@@ -49,10 +49,12 @@ export function launch() {
 }
 
 // Serves `dir` with the project's server; resolves with {url, port, stop()}. `port` 0 picks one.
-export function serve(dir, port = 0) {
+// With `log`, the server writes a line a request ("GET /path 200") to that file, which
+// `requests()` reads back.
+export function serve(dir, port = 0, { log = null } = {}) {
   const server = path.join(ROOT, "web", "serve.py");
   const args = fs.existsSync(server)
-    ? [server, "--port", String(port), dir]
+    ? [server, "--port", String(port), ...(log ? ["--log", log] : []), dir]
     : ["-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", dir, String(port)];
   const child = spawn("python3", args, { stdio: ["ignore", "pipe", "pipe"] });
   let stderr = "";
@@ -76,6 +78,7 @@ export function serve(dir, port = 0) {
       resolve({
         url: "http://127.0.0.1:" + m[1] + "/",
         port: Number(m[1]),
+        requests: () => (log && fs.existsSync(log) ? fs.readFileSync(log, "utf8").split("\n").filter(Boolean) : []),
         stop: () => {
           if (child.exitCode === null && child.signalCode === null) child.kill();
           return stopped;

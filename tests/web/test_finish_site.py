@@ -1,6 +1,8 @@
 """web/finish_site.py on small planted site folders: the worker's file list and version, the
 icons, and the loud failures. Run: python3 -m unittest discover -s tests/web -p 'test_*.py'"""
+import hashlib
 import json
+import urllib.parse
 import os
 import re
 import shutil
@@ -160,11 +162,25 @@ class FinishSite(unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.join(self.site, "sw.js")))
 
     def test_worker_template_lines_must_exist_once(self):
-        template = "const VERSION = \"x\";\nconst FILES = [];\nconst FILES = [];\n"
+        template = "const VERSION = \"x\";\nconst FILES = [];\nconst FILES = [];\nconst CHECKS = {};\n"
         with self.assertRaisesRegex(finish_site.SiteError, "found 2"):
             finish_site.fill_worker(template, "v", ["a"])
-        filled = finish_site.fill_worker("a\nconst VERSION = \"x\";\nconst FILES = [];\nb\n", "v1", ["a b.js"])
-        self.assertEqual(filled, 'a\nconst VERSION = "v1";\nconst FILES = ["a%20b.js"];\nb\n')
+        filled = finish_site.fill_worker("a\nconst VERSION = \"x\";\nconst FILES = [];\nconst CHECKS = {};\nb\n", "v1",
+                                         ["a b.js"], {"a%20b.js": [3, "ab"]})
+        self.assertEqual(filled, 'a\nconst VERSION = "v1";\nconst FILES = ["a%20b.js"];\n'
+                                 'const CHECKS = {"a%20b.js": [3, "ab"]};\nb\n')
+
+    def test_the_worker_knows_each_files_length_and_hash(self):
+        result = self.run_script()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = open(os.path.join(self.site, "sw.js"), encoding="utf-8").read()
+        checks = json.loads(re.search(r"^const CHECKS = (.*);$", text, re.M).group(1))
+        _, files = worker_lines(self.site)
+        self.assertEqual(sorted(checks), sorted(files))
+        for url, (size, digest) in checks.items():
+            with open(os.path.join(self.site, *urllib.parse.unquote(url).split("/")), "rb") as f:
+                data = f.read()
+            self.assertEqual((size, digest), (len(data), hashlib.sha256(data).hexdigest()), url)
 
 
 class Icons(unittest.TestCase):
