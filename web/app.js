@@ -301,6 +301,10 @@
   };
 
   // ---- start
+  // iPhone and iPad: the app's sound plays as music does, also with the ringer switched off.
+  try {
+    if (navigator.audioSession) navigator.audioSession.type = "playback";
+  } catch (_) { /* an engine without it, or one that refuses: the default session */ }
   // The offline worker, once the app has started: the files are then in the browser's cache,
   // which the worker takes them from rather than downloading them again beside the page.
   function keepOffline() {

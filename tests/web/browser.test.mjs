@@ -304,7 +304,11 @@ describe("site integrity", () => {
     const failed = [];
     p.context.on("serviceworker", (w) => w.on("console", (m) => failed.push(m.text())));
     await start(p.page, hosted.url);
-    await p.page.waitForTimeout(3000);
+    // Until the worker's install has ended, one way or the other.
+    await p.page.waitForFunction(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return !!r && !r.installing && !r.waiting;
+    }, null, { timeout: 20000, polling: 100 });
     const broken = await whatIsCached(p.page);
     assert.equal(broken.active, false, "a worker installed a site with a cut file");
     assert.deepEqual(broken.names, [], "a cache was kept: " + JSON.stringify(broken));
@@ -315,8 +319,8 @@ describe("site integrity", () => {
     await p.page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration())?.active, null,
                                  { timeout: 20000 });
     const fixed = await whatIsCached(p.page);
-    assert.equal(fixed.names.length, 1);
-    assert.equal(fixed.sizes["/icon-512.png"], good.length);
+    assert.equal(fixed.names.length, 1, JSON.stringify(fixed));
+    assert.equal(fixed.sizes["/icon-512.png"], good.length, JSON.stringify(fixed));
   });
 });
 
