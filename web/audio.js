@@ -4,7 +4,9 @@
 //
 // Implements: a context at the device's own rate with the interactive latency hint, resumed
 // by the first touch, click or key (capture listeners, so the touch that resumes it also
-// sounds its key); messages held in order until the mixer runs; reports handed back to the
+// sounds its key); quiet while the page is hidden and back when it is shown; one page of the
+// app sounding at a time (the one last touched or shown: the others go quiet, through a
+// BroadcastChannel); messages held in order until the mixer runs; reports handed back to the
 // app; a ScriptProcessorNode driving the same mixer on the main thread where there is no
 // AudioWorklet or it fails to load. Does not: play anything without Web Audio (the app then
 // runs silent), or carry a mixer's clips over if the worklet fails after it has started.
@@ -103,10 +105,39 @@
     // event runs after these, so its key's commands reach a context already resuming.
     const wake = () => {
       if (context.state !== "running" && context.state !== "closed") context.resume().catch(() => {});
+      takeTheSound();
     };
     for (const type of ["pointerdown", "touchend", "keydown", "mousedown"])
       window.addEventListener(type, wake, { capture: true, passive: true });
+    // Hidden, the page goes quiet (a loop must not play on behind another tab); shown again,
+    // it sounds again if it did before, and takes the sound from any other page of the app.
+    let woken = false;
+    context.addEventListener("statechange", () => {
+      if (context.state === "running") woken = true;
+    });
+    document.addEventListener("visibilitychange", () => {
+      if (document.hidden) {
+        if (context.state === "running") context.suspend().catch(() => {});
+      } else if (woken) {
+        context.resume().catch(() => {});
+        takeTheSound();
+      }
+    });
+    if (globalThis.BroadcastChannel) {
+      channel = new BroadcastChannel("littlekeys sound " + new URL("./", here).pathname);
+      channel.onmessage = (e) => {
+        if (e.data && e.data.sounding && e.data.sounding !== me && context.state === "running")
+          context.suspend().catch(() => {});
+      };
+    }
     start(context);
+  }
+
+  // This page sounds now: any other page of the app goes quiet.
+  let channel = null;
+  const me = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  function takeTheSound() {
+    if (channel) channel.postMessage({ sounding: me });
   }
 
   // One fetch and compile of mixer.wasm, for whichever path runs it. Compiled from bytes rather

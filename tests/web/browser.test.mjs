@@ -243,6 +243,42 @@ describe("modes", () => {
   });
 });
 
+// A page behind another tab goes quiet, and of two pages of the app only the one last touched
+// or shown sounds.
+describe("hidden pages", () => {
+  const state = async (page) => (await audioFigures(page)).state;
+  // The page as the browser shows or hides it (headless pages are always shown).
+  const show = (page, shown) => page.evaluate((on) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => !on });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (on ? "visible" : "hidden") });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, shown);
+
+  test("hidden, the page goes quiet; shown, it sounds again; a second page takes the sound", LIMIT, async (t) => {
+    const a = await phone(t);
+    await clipsReady(a.page);
+    await wake(a);
+    await until(async () => (await state(a.page)) === "running", "the first touch waking the sound");
+    await show(a.page, false);
+    await until(async () => (await state(a.page)) === "suspended", "a hidden page going quiet");
+    await show(a.page, true);
+    await wake(a);  // on a phone a touch may be needed too
+    await until(async () => (await state(a.page)) === "running", "the page shown again sounding");
+    // A second page of the app in the same browser: touched, it has the sound, the first is quiet.
+    const b = { page: await a.context.newPage() };
+    b.cdp = await a.context.newCDPSession(b.page);
+    await start(b.page, server.url);
+    await clipsReady(b.page);
+    await wake(b);
+    await until(async () => (await state(b.page)) === "running", "the second page's sound waking");
+    await until(async () => (await state(a.page)) === "suspended", "the first page going quiet");
+    await wake(a);
+    await until(async () => (await state(a.page)) === "running", "the first page taking the sound back");
+    await until(async () => (await state(b.page)) === "suspended", "the second page going quiet");
+    clean(a);
+  });
+});
+
 // The offline worker keeps only the build's own bytes, and takes them from the browser's
 // cache instead of downloading the site a second time beside the page.
 describe("site integrity", () => {
