@@ -311,7 +311,29 @@
     if ("serviceWorker" in navigator && window.isSecureContext)
       navigator.serviceWorker.register("sw.js").catch((e) => console.warn("littlekeys: offline copy unavailable:", e));
   }
+  // What the build needs of the engine, asked before its big files are fetched: WebAssembly
+  // with its own exceptions (Safari and iOS 15.2 on, every current Chromium and Firefox). A
+  // module of one function that catches an exception of its one tag validates only there.
+  function canRun() {
+    if (typeof WebAssembly !== "object" || typeof WebAssembly.validate !== "function") return false;
+    const probe = new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0,
+      1, 4, 1, 0x60, 0, 0,          // types: () -> ()
+      3, 2, 1, 0,                   // one function of that type
+      13, 3, 1, 0, 0,               // one exception tag of that type
+      10, 9, 1, 7, 0, 0x06, 0x40, 0x07, 0, 0x0b, 0x0b]);  // try ... catch 0 ... end
+    try {
+      return WebAssembly.validate(probe);
+    } catch (_) {
+      return false;
+    }
+  }
   resize();
+  if (!canRun()) {
+    console.error("littlekeys: this browser cannot run the app (it needs WebAssembly with exceptions: " +
+                  "Safari or iOS 15.2 or later, or a current Chrome or Firefox)");
+    show("Little Keys needs a newer browser: Safari or iOS 15.2 or later, or a current Chrome or Firefox.");
+    return;
+  }
   createLittleKeys({
     canvas,
     lkFatal: (text) => { console.error(text); show(text); },

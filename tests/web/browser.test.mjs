@@ -330,6 +330,26 @@ describe("site integrity", () => {
     clean(p);
   });
 
+  test("an engine that cannot run the build is told so before the app's big files are fetched", LIMIT, async (t) => {
+    const p = await openPhone(browser);
+    t.after(() => p.context.close());
+    // An engine without WebAssembly's exceptions, as Safari before 15.2: its validate refuses
+    // the page's probe module.
+    await p.context.addInitScript(() => {
+      WebAssembly.validate = () => false;
+    });
+    const before = hosted.requests().length;
+    await p.page.goto(hosted.url + "?old");
+    await p.page.waitForSelector("#message", { state: "visible", timeout: 10000 });
+    const said = await p.page.textContent("#message");
+    await p.page.waitForTimeout(500);
+    const fetched = hosted.requests().slice(before).map((l) => l.split(" ")[1]);
+    console.log("# an old engine is told: " + JSON.stringify(said) + "; it fetched " + JSON.stringify(fetched));
+    assert.match(said, /newer browser/);
+    assert.ok(!fetched.some((f) => /littlekeys\.(wasm|data)/.test(f)), JSON.stringify(fetched));
+    assert.ok(p.problems.some((x) => /cannot run the app/.test(x)), "the console says why: " + JSON.stringify(p.problems));
+  });
+
   test("a file cut short is never cached, and the good file is taken once it is back", LIMIT, async (t) => {
     const file = path.join(copy, "icon-512.png");
     const good = fs.readFileSync(file);
