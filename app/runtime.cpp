@@ -16,6 +16,8 @@ AppParts::AppParts(const std::string& data_dir, ClipLoading loading, uint32_t ou
       theme(load_theme(data_dir + "/app/shell/theme.json")), metrics(TextMetrics::load(font_path(data_dir))),
       loading_(loading)
 {
+    // Converted to the rate the sound plays at as they are decoded: the mixer only copies.
+    clips.set_output_rate(static_cast<int>(output_rate));
     clips.set_deferred(loading != ClipLoading::at_load);
     clips.set_finish_when_needed(loading == ClipLoading::exact || loading == ClipLoading::idle);
     // Without a worker, checking every clip whole would hold up the first frame: the decode

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/audio/decode_queue.h"
+#include "platform/audio/resample.h"
 #include "platform/core/errors.h"
 
 namespace lk {
@@ -109,14 +110,26 @@ ClipPtr ClipLibrary::load(const std::string& name)
         // clip is decoded, so the files are not all held at once.
         const std::vector<uint8_t> bytes = read_clip_file(path, ClipLimits::max_ogg_bytes);
         const OggVorbisInfo info = check_at_load_ ? check_ogg_vorbis(bytes, path) : probe_ogg_vorbis(bytes, path);
-        clip = Clip::pending(name, info.sample_rate, info.channels, static_cast<size_t>(info.frames));
+        const int rate = output_rate_ > 0 ? output_rate_ : info.sample_rate;
+        clip = Clip::pending(name, rate, info.channels,
+                             frames_at_rate(static_cast<size_t>(info.frames), info.sample_rate, rate));
         queue_->push(clip, path);
     } else {
-        clip = std::make_shared<Clip>(dec->second(path));
+        Clip decoded = dec->second(path);
+        to_output_rate(decoded);
+        clip = std::make_shared<Clip>(std::move(decoded));
         clip->name = name;
     }
     cache_[name] = clip;
     return clip;
+}
+
+void ClipLibrary::to_output_rate(Clip& clip) const
+{
+    if (output_rate_ <= 0 || clip.sample_rate == output_rate_)
+        return;
+    clip.samples = resample(clip.samples, clip.channels, clip.sample_rate, output_rate_);
+    clip.sample_rate = output_rate_;
 }
 
 void ClipLibrary::decode_job(std::shared_ptr<Clip> slot, const std::string& path, OggArena& arena)
@@ -124,6 +137,7 @@ void ClipLibrary::decode_job(std::shared_ptr<Clip> slot, const std::string& path
     try {
         const std::vector<uint8_t> bytes = read_clip_file(path, ClipLimits::max_ogg_bytes);
         Clip decoded = decode_ogg_bytes(bytes, path, arena.get());
+        to_output_rate(decoded);
         if (decoded.channels != slot->channels || decoded.sample_rate != slot->sample_rate ||
             decoded.frames() != slot->frames())
             throw LoadError(path + ": changed after it was checked");

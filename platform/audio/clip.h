@@ -94,6 +94,10 @@ public:
 
     // ---- background decoding
     void set_deferred(bool on) { deferred_ = on; }
+    // Clips are converted to this rate when they are decoded (0: each keeps its own), so the
+    // mixer never resamples them. Set before any clip is loaded.
+    void set_output_rate(int rate) { output_rate_ = rate; }
+    int output_rate() const { return output_rate_; }
     // Deferred: whether load checks each file whole (the default) or only reads what its slot
     // needs (probe_ogg_vorbis), leaving the whole check to the decode.
     void set_check_at_load(bool on) { check_at_load_ = on; }
@@ -116,12 +120,14 @@ public:
 
 private:
     void decode_job(std::shared_ptr<Clip> slot, const std::string& path, OggArena& arena);
+    void to_output_rate(Clip& clip) const;
 
     std::string dir_;
     std::map<std::string, ClipDecoder> decoders_;
     std::map<std::string, ClipPtr> cache_;
     std::set<std::string> reported_;  // failures already taken
     bool deferred_ = false;
+    int output_rate_ = 0;
     bool check_at_load_ = true;
     bool finish_when_needed_ = false;
     std::unique_ptr<DecodeQueue> queue_;

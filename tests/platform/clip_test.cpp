@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/audio/clip.h"
+#include "platform/audio/resample.h"
 #include "platform/core/errors.h"
 
 #define STB_VORBIS_HEADER_ONLY
@@ -279,6 +282,51 @@ TEST(OggClips, SamplesAreExactlyThoseOfTheWholeFileDecoder)
     EXPECT_EQ(stereo.channels, 2);
     EXPECT_EQ(stereo.sample_rate, 44100);
     EXPECT_EQ(stereo.frames(), 13230u);
+}
+
+// Clips converted to the rate the sound plays at, as they are decoded: their length to the
+// nearest frame, their pitch kept, their channels apart, whatever way they are loaded.
+TEST(ClipRate, ClipsComeAtTheOutputRateWithTheirPitchAndChannels)
+{
+    EXPECT_EQ(frames_at_rate(460800, 48000, 44100), 423360u) << "a loop of whole bars stays whole";
+    EXPECT_EQ(frames_at_rate(13230, 44100, 48000), 14400u);
+    EXPECT_EQ(frames_at_rate(1000, 48000, 48000), 1000u);
+    // A 441 Hz tone on the left, silence on the right, at 44.1 kHz: one cycle every 100 frames.
+    std::vector<int16_t> tone(2 * 44100);
+    for (size_t i = 0; i < 44100; ++i)
+        tone[2 * i] = static_cast<int16_t>(std::lround(20000 * std::sin(2 * 3.14159265358979 * 441.0 * i / 44100)));
+    struct Case {
+        int to;
+    };
+    for (const Case c : {Case{48000}, Case{22050}, Case{96000}}) {
+        const std::vector<int16_t> out = resample(tone, 2, 44100, c.to);
+        ASSERT_EQ(out.size(), 2 * frames_at_rate(44100, 44100, c.to)) << c.to;
+        int rises = 0;
+        double right = 0;
+        for (size_t i = 1; i < out.size() / 2; ++i) {
+            rises += out[2 * (i - 1)] < 0 && out[2 * i] >= 0;
+            right = std::max(right, std::abs(static_cast<double>(out[2 * i + 1])));
+        }
+        EXPECT_NEAR(rises, 441, 1) << "the pitch at " << c.to << " Hz";
+        EXPECT_EQ(right, 0) << "the channels stay apart at " << c.to << " Hz";
+    }
+    EXPECT_EQ(resample(tone, 2, 44100, 44100), tone);
+
+    // Loaded by a library for a 48 kHz device: decoded at once, or as a slot decoded later.
+    for (bool deferred : {false, true}) {
+        ClipLibrary library(std::string(LK_SOURCE_DIR) + "/fuzz/corpus/clip");
+        library.set_output_rate(48000);
+        library.set_deferred(deferred);
+        const ClipPtr clip = library.load("stereo_44k.ogg");
+        EXPECT_EQ(clip->sample_rate, 48000) << deferred;
+        EXPECT_EQ(clip->frames(), 14400u) << "known before it is decoded: " << deferred;
+        library.finish_all();
+        ASSERT_TRUE(clip->ready()) << deferred;
+        EXPECT_EQ(clip->frames(), 14400u) << deferred;
+        EXPECT_EQ(clip->channels, 2);
+        const Clip original = decode_ogg(seed("stereo_44k.ogg"));
+        EXPECT_NEAR(clip->length(), original.length(), 1.0 / 44100) << "the same length in seconds";
+    }
 }
 
 }  // namespace
