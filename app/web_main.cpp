@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/playing/keys.h"
+#include "app/playing/parent_state.h"
+#include "app/shell/parents.h"
 #include "app/runtime.h"
 #include "platform/backends/web/web_audio.h"
 #include "platform/backends/web/web_backend.h"
@@ -60,6 +62,13 @@ int main()
     for (size_t i = 0; i < keys::kCount; ++i)
         run.keys.push_back({keys::kComputerKeys[i], std::string(keys::kNames[i])});
     run.notes = {keys::kLowestMidi, {keys::kNames.begin(), keys::kNames.end()}};
+    run.settings_changed = [p] {
+        Scene* scene = p->app->scene();
+        if (auto* corner = scene ? scene->find_component<ParentCorner>() : nullptr)
+            corner->Refresh();
+        else
+            reload_parent_settings(*p->app);
+    };
     run_in_page(std::move(run), host);
     return 0;
 }

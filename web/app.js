@@ -207,6 +207,10 @@
       M._lk_web_key(isDown ? 1 : 0, back ? 1 : 0, character, e.timeStamp);
     };
   }
+  // Another page of the app stored new settings: this one takes them up.
+  window.addEventListener("storage", (e) => {
+    if (M && (e.key === null || e.key === "littlekeys.settings")) M._lk_web_settings_changed();
+  });
   window.addEventListener("keydown", key(true));
   window.addEventListener("keyup", key(false));
   function endFingers() {

@@ -80,6 +80,12 @@ ParentSettings& parent_settings(App& app)
     return p.settings;
 }
 
+void reload_parent_settings(App& app)
+{
+    app.shared<ParentShared>().loaded = false;
+    parent_settings(app);
+}
+
 void store_parent_settings(App& app)
 {
     std::string error;

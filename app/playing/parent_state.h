@@ -41,6 +41,8 @@ struct ParentShared : SharedState {
 // This run's settings, read from the host on first use (a faulty stored text is reported once
 // and its good parts kept).
 ParentSettings& parent_settings(App& app);
+// Reads the settings again from the host (another copy of the app changed them).
+void reload_parent_settings(App& app);
 // Writes this run's settings through the host; a failure is a diagnostic, the run goes on.
 void store_parent_settings(App& app);
 

@@ -214,6 +214,16 @@ void ParentCorner::BackKeyToggle()
     store_parent_settings(app());
 }
 
+void ParentCorner::Refresh()
+{
+    reload_parent_settings(app());
+    const ParentSettings& s = parent_settings(app());
+    volume_cap->set_value_without_notify(s.volume_cap);
+    if (app().host().midi_needs_permission())
+        app().host().listen_to_midi(s.midi);
+    apply();
+}
+
 void ParentCorner::MidiToggle()
 {
     ParentSettings& s = parent_settings(app());
@@ -236,6 +246,7 @@ void ParentCorner::describe(TypeBuilder<ParentCorner>& b)
         .field("midi_text", &ParentCorner::midi_text)
         .field("midi_row", &ParentCorner::midi_row)
         .op("MidiToggle", &ParentCorner::MidiToggle)
+        .op("Refresh", &ParentCorner::Refresh)
         .op("CapChange", &ParentCorner::CapChange, Range{0, 1})
         .op("KeyNamesChange", &ParentCorner::KeyNamesChange, Range{0, 2})
         .op("BackKeyToggle", &ParentCorner::BackKeyToggle)

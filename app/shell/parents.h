@@ -77,6 +77,8 @@ public:
     void KeyNamesChange(int32_t choice);  // 0 letters, 1 do-re-mi, 2 none
     void BackKeyToggle();
     void MidiToggle();
+    // The settings were changed elsewhere (another page of the app): read, show and apply them.
+    void Refresh();
     static void describe(TypeBuilder<ParentCorner>& b);
 
 private:

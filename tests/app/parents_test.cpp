@@ -335,6 +335,19 @@ TEST_F(ParentCornerTest, ChoicesShowInTheSceneAndLastIntoTheNextRun)
     EXPECT_EQ(parse_settings(text, &problem), (ParentSettings{0.5f, KeyNames::none, false, false})) << text;
 }
 
+// Another copy of the app (a second tab) changed the stored settings: this one takes them up.
+TEST_F(ParentCornerTest, SettingsChangedElsewhereAreTakenUp)
+{
+    start();
+    EXPECT_EQ(get("Keyboard/C3/Letter", "Text.enabled"), true);
+    std::ofstream(settings_) << settings_text(ParentSettings{0.4f, KeyNames::doremi, false, false});
+    run("call Shell ParentCorner.Refresh\n");
+    EXPECT_EQ(get("Keyboard/C3/Letter", "Text.enabled"), false);
+    EXPECT_EQ(get("Keyboard/C3/DoReMi", "Text.enabled"), true);
+    EXPECT_FLOAT_EQ(happ->audio().master(), 0.4f);
+    EXPECT_FLOAT_EQ(get("ParentCorner/Card/VolumeCap", "Slider.value").get<float>(), 0.4f);
+}
+
 TEST_F(ParentCornerTest, ADamagedFileGivesDefaultsAndIsKeptUntilAChange)
 {
     std::ofstream(settings_) << "{\"volume_cap\": 0.4, \"key_names\": 3";

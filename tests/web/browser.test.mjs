@@ -277,6 +277,21 @@ describe("hidden pages", () => {
     await until(async () => (await state(b.page)) === "suspended", "the second page going quiet");
     clean(a);
   });
+
+  test("settings a grown-up changes in one page reach the other", LIMIT, async (t) => {
+    const a = await phone(t);
+    const b = { page: await a.context.newPage() };
+    b.cdp = await a.context.newCDPSession(b.page);
+    await start(b.page, server.url);
+    assert.equal(await get(b.page, "Keyboard/C3/DoReMi", "Text.enabled"), false);
+    await command(a.page, "call Shell ParentGate.Close");
+    // The grown-up's choice in the first page, as its corner makes it.
+    await command(a.page, "call Shell ParentCorner.KeyNamesChange 1");
+    await until(async () => (await get(b.page, "Keyboard/C3/DoReMi", "Text.enabled")) === true,
+                "the second page showing do-re-mi");
+    assert.equal(await get(b.page, "Keyboard/C3/Letter", "Text.enabled"), false);
+    clean(a);
+  });
 });
 
 // The offline worker keeps only the build's own bytes, and takes them from the browser's

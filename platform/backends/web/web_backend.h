@@ -77,6 +77,9 @@ struct WebRun {
     std::function<double()> clips_ready;          // ms from the start mark to all clips ready, or -1
     KeyMap keys;
     NoteMap notes;  // the keys MIDI notes tap (lk_web_note, from web/midi.js)
+    // Another page of the app changed the stored settings (the page's storage event): the app
+    // takes them up (lk_web_settings_changed).
+    std::function<void()> settings_changed;
 };
 
 // Hands the app to the page: from now on the page's calls run it. Call once, from main; what

@@ -228,6 +228,13 @@ EMSCRIPTEN_KEEPALIVE void lk_web_blur()
         g_page->router->cancel_all();
 }
 
+// Another page of the app stored new settings.
+EMSCRIPTEN_KEEPALIVE void lk_web_settings_changed()
+{
+    if (g_page && g_page->run.settings_changed)
+        lk::guarded("settings", [] { g_page->run.settings_changed(); });
+}
+
 // The bridge: one driver command; returns the lines it printed.
 EMSCRIPTEN_KEEPALIVE const char* lk_web_command(const char* line)
 {
