@@ -19,10 +19,26 @@
   const texts = new Map();   // text id -> string, for the module's current text generation
   let textGeneration = -1;
 
-  function show(text) {
-    message.textContent = text;
+  // A message over the page; with `retry`, a big round arrow to try again (a reload), for a
+  // load that failed part-way (a file cut off, the network gone).
+  function show(text, retry = false) {
+    message.textContent = "";
+    const words = document.createElement("p");
+    words.textContent = text;
+    message.appendChild(words);
+    if (retry) {
+      const again = document.createElement("button");
+      again.id = "again";
+      again.textContent = "\u21bb Try again";
+      again.addEventListener("click", () => location.reload());
+      message.appendChild(again);
+    }
     message.style.display = "flex";
   }
+  // Before the app runs, a script's error is a load that failed (the console names the file).
+  window.addEventListener("error", (e) => {
+    if (!started) show("Little Keys could not load everything it needs.", true);
+  });
 
   // ---- canvas size: the whole window, in device pixels
   function resize() {
@@ -360,6 +376,6 @@
     keepOffline();
   }, (e) => {
     console.error(e);
-    show("Little Keys could not start: " + e);
+    show("Little Keys could not start: " + e, true);
   });
 })();
