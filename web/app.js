@@ -21,7 +21,20 @@
 
   // A message over the page; with `retry`, a big round arrow to try again (a reload), for a
   // load that failed part-way (a file cut off, the network gone).
+  // The picture shown until the first frame: its bar follows the app's download.
+  const loading = document.getElementById("loading");
+  const loadingBar = loading ? loading.querySelector(".fill") : null;
+  function progress(status) {
+    const m = /\((\d+)\/(\d+)\)/.exec(status || "");
+    if (m && loadingBar && Number(m[2]) > 0)
+      loadingBar.style.width = Math.max(4, Math.min(100, (100 * Number(m[1])) / Number(m[2]))) + "%";
+  }
+  function loaded() {
+    if (loading) loading.style.display = "none";
+  }
+
   function show(text, retry = false) {
+    loaded();
     message.textContent = "";
     const words = document.createElement("p");
     words.textContent = text;
@@ -48,6 +61,11 @@
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
+      // Until the app paints, the paper the scenes are painted on, not an opaque canvas's black.
+      if (firstFrameMs === null) {
+        ctx.fillStyle = "#fcf2db";
+        ctx.fillRect(0, 0, w, h);
+      }
     }
   }
   window.addEventListener("resize", resize);
@@ -136,6 +154,7 @@
     paint(count);
     if (firstFrameMs === null) {
       firstFrameMs = performance.now();
+      loaded();
       resolveReady();
     }
     for (let w = frameWaiters.length - 1; w >= 0; --w) {
@@ -356,6 +375,7 @@
   }
   createLittleKeys({
     canvas,
+    setStatus: progress,
     lkFatal: (text) => { console.error(text); show(text); },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),

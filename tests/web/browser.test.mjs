@@ -72,6 +72,48 @@ describe("start-up", () => {
   });
 });
 
+describe("a slow link", () => {
+  // A first visit on a phone's slow link: from the moment the page is there, a picture and a
+  // bar filling show the app is coming (never a black or empty screen), until the first frame.
+  test("a first visit at 1.6 Mbps and 150 ms shows a picture and a bar filling until the first frame", LIMIT, async (t) => {
+    const p = await openPhone(browser);
+    t.after(() => p.context.close());
+    await p.cdp.send("Network.enable");
+    await p.cdp.send("Network.emulateNetworkConditions",
+                     { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
+    const t0 = Date.now();
+    await p.page.goto(server.url, { waitUntil: "domcontentloaded" });
+    const shownAt = Date.now() - t0;
+    const seen = async () => p.page.evaluate(() => {
+      const l = document.getElementById("loading");
+      return { shown: getComputedStyle(l).display !== "none", bar: l.querySelector(".fill").style.width || "4%" };
+    });
+    const first = await seen();
+    assert.ok(first.shown, "the picture is up as soon as the page is");
+    const bars = new Set([first.bar]);
+    let ready = false;
+    p.page.waitForFunction(() => window.littlekeys && window.littlekeys.startup && window.littlekeys.startup().first_frame_ms,
+                           null, { timeout: 80000, polling: 200 }).then(() => (ready = true), () => {});
+    let pictured = false;
+    while (!ready && Date.now() - t0 < 80000) {
+      const s = await seen();
+      if (s.shown) bars.add(s.bar);
+      if (s.shown && !pictured && parseFloat(s.bar) > 40) {
+        pictured = true;
+        console.log("# shot " + (await shot(p.page, "slow_link_loading.png")));
+      }
+      await new Promise((r) => setTimeout(r, 250));
+    }
+    assert.ok(ready, "the first frame came");
+    const figures = await p.page.evaluate(() => window.littlekeys.startup());
+    console.log("# 1.6 Mbps / 150 ms: the page and its picture after " + shownAt + " ms, the first frame " +
+                ms(figures.first_frame_ms) + " after navigation; the bar seen at " + bars.size + " widths, up to " +
+                [...bars].map(parseFloat).reduce((a, b) => Math.max(a, b), 0).toFixed(0) + "%");
+    assert.ok(bars.size >= 3, "the bar fills as the app arrives: " + JSON.stringify([...bars]));
+    assert.equal((await seen()).shown, false, "the picture goes with the first frame");
+  });
+});
+
 describe("advertising", () => {
   // The first change of instrument, after the interstitial had time to load: the shipped page
   // has no ad network, so nothing covers the keys and the next key sounds; the test network
@@ -326,8 +368,7 @@ describe("site integrity", () => {
     const p = await openPhone(browser);
     t.after(() => p.context.close());
     await start(p.page, hosted.url);
-    await p.page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration())?.active, null,
-                                 { timeout: 20000 });
+    await until(async () => (await whatIsCached(p.page)).active, "the worker installing", 20000);
     const got = {};
     for (const line of hosted.requests()) {
       const [method, where, status] = line.split(" ");
@@ -392,14 +433,27 @@ describe("site integrity", () => {
     t.after(() => fs.writeFileSync(file, good));
     const p = await openPhone(browser);
     t.after(() => p.context.close());
-    const failed = [];
-    p.context.on("serviceworker", (w) => w.on("console", (m) => failed.push(m.text())));
+    // How the page's worker install ends: "activated" or "redundant" (it failed).
+    await p.context.addInitScript(() => {
+      const register = ServiceWorkerContainer.prototype.register;
+      ServiceWorkerContainer.prototype.register = function (...args) {
+        return register.apply(this, args).then((reg) => {
+          const w = reg.installing || reg.waiting || reg.active;
+          const note = () => {
+            if (w.state === "activated" || w.state === "redundant") window.__workerEnded = w.state;
+          };
+          if (w) {
+            note();
+            w.addEventListener("statechange", note);
+          }
+          return reg;
+        });
+      };
+    });
+    const ended = async () => p.page.evaluate(() => window.__workerEnded || null);
     await start(p.page, hosted.url);
-    // Until the worker's install has ended, one way or the other.
-    await p.page.waitForFunction(async () => {
-      const r = await navigator.serviceWorker.getRegistration();
-      return !!r && !r.installing && !r.waiting;
-    }, null, { timeout: 20000, polling: 100 });
+    await until(async () => (await ended()) !== null, "the worker's install ending", 20000);
+    assert.equal(await ended(), "redundant", "a worker installed a site with a cut file");
     const broken = await whatIsCached(p.page);
     assert.equal(broken.active, false, "a worker installed a site with a cut file");
     assert.deepEqual(broken.names, [], "a cache was kept: " + JSON.stringify(broken));
@@ -407,8 +461,8 @@ describe("site integrity", () => {
     fs.writeFileSync(file, good);
     p.problems.length = 0;
     await start(p.page, hosted.url);
-    await p.page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration())?.active, null,
-                                 { timeout: 20000 });
+    await until(async () => (await ended()) !== null, "the worker's install ending again", 20000);
+    assert.equal(await ended(), "activated");
     const fixed = await whatIsCached(p.page);
     assert.equal(fixed.names.length, 1, JSON.stringify(fixed));
     assert.equal(fixed.sizes["/icon-512.png"], good.length, JSON.stringify(fixed));
