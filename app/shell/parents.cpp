@@ -22,6 +22,12 @@ void ParentGate::start()
 {
     gate->set_active(false);
     corner->set_active(false);
+    if (SceneObject* o = padlock.get()) {
+        padlock_button_ = o->get<Button>();
+        padlock_image_ = o->get<Image>();
+        if (Image* image = padlock_image_.get())
+            padlock_fill_ = image->fill_method;
+    }
     show_rest();
 }
 
@@ -37,15 +43,10 @@ bool ParentGate::back()
 
 void ParentGate::show_rest()
 {
-    SceneObject* o = padlock.get();
-    Button* button = o ? o->get<Button>() : nullptr;
-    Image* image = o ? o->get<Image>() : nullptr;
+    Button* button = padlock_button_.get();
+    Image* image = padlock_image_.get();
     if (!button || !image)
         return;
-    if (!padlock_seen_) {
-        padlock_seen_ = true;
-        padlock_fill_ = image->fill_method;
-    }
     const GateShared& g = app().shared<GateShared>();
     const double left = g.rest_until - app().now();
     if (left > 0) {

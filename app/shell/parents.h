@@ -43,9 +43,9 @@ private:
     void show_rest();
     std::string asked_;    // the digits asked, as "381"
     std::string entered_;  // the digits tapped
-    bool padlock_seen_ = false;
-    Color padlock_tint_{};
-    FillMethod padlock_fill_ = FillMethod::none;
+    Weak<Button> padlock_button_;  // the padlock's, found at start
+    Weak<Image> padlock_image_;
+    FillMethod padlock_fill_ = FillMethod::none;  // its own, given back after a rest
 };
 
 // The gate's class-wide state: the rest outlives a scene change, so a child cannot reset it

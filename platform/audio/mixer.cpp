@@ -176,8 +176,8 @@ double Mixer::seconds_into(const Head& h) const
 // A key (no loop, from its start) sounds at full level at once: touch-to-sound latency comes
 // first. A loop or a start inside the clip would jump in mid-waveform, so it fades in. So does
 // a restart of a voice that still sounds (`crossing`): the new attack rises as the old one
-// fades, their gains summing to one, so an instrument that strikes at full level at once (a
-// marimba) is never louder restarted than struck fresh.
+// fades, their gains summing to one, so a clip that is loud from its first sample is never
+// louder restarted than started fresh.
 void Mixer::start_gain(Voice& v, float volume, bool crossing)
 {
     v.target_gain = volume;

@@ -499,16 +499,22 @@ void Driver::hold(const Words& c)
             b->click();
 }
 
-void Driver::palm(const Words& c)
+std::vector<Weak<SceneObject>> Driver::enter_all(const Words& c)
 {
     std::vector<Weak<SceneObject>> under;
     for (size_t i = 1; i < c.w.size(); ++i)
         under.emplace_back(&target(c.w[i]));
     if (app_->touch_overlay())
-        return;
+        return {};
     for (auto& o : under)
         if (SceneObject* x = o.get())
             app_->pointer_enter(*x);
+    return under;
+}
+
+void Driver::palm(const Words& c)
+{
+    const std::vector<Weak<SceneObject>> under = enter_all(c);
     // One finger alone is a tap; more at once keep their hands off guarded buttons.
     for (auto& o : under)
         if (SceneObject* x = o.get())
@@ -516,17 +522,7 @@ void Driver::palm(const Words& c)
                 b->click();
 }
 
-void Driver::slide(const Words& c)
-{
-    std::vector<Weak<SceneObject>> path;
-    for (size_t i = 1; i < c.w.size(); ++i)
-        path.emplace_back(&target(c.w[i]));
-    if (app_->touch_overlay())
-        return;
-    for (auto& o : path)
-        if (SceneObject* x = o.get())
-            app_->pointer_enter(*x);
-}
+void Driver::slide(const Words& c) { enter_all(c); }
 
 void Driver::click(const Words& c)
 {

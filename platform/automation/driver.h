@@ -100,6 +100,8 @@ private:
     void tap(const Words& c);
     void hold(const Words& c);
     void palm(const Words& c);
+    // Every target of the command, each entered by a finger (none while an overlay takes them).
+    std::vector<Weak<SceneObject>> enter_all(const Words& c);
     void slide(const Words& c);
     void click(const Words& c);
     void select(const Words& c);

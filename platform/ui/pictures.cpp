@@ -242,20 +242,6 @@ std::vector<Shape> lock()
     };
 }
 
-// A phone held upright, an arrow, and the phone lying on its side: turn me, no words needed.
-std::vector<Shape> turn()
-{
-    const Ink screen = Ink::shade(-0.5f);
-    return {
-        box(0.06f, 0.1f, 0.28f, 0.6f, 0.05f, kWhite),
-        box(0.09f, 0.15f, 0.22f, 0.46f, 0.02f, screen),
-        bar({0.4f, 0.36f}, {0.62f, 0.36f}, 0.08f, kWhite),
-        polygon({{0.6f, 0.25f}, {0.74f, 0.36f}, {0.6f, 0.47f}}, kWhite),
-        box(0.38f, 0.56f, 0.58f, 0.3f, 0.05f, kWhite),
-        box(0.44f, 0.59f, 0.46f, 0.24f, 0.02f, screen),
-    };
-}
-
 // Cards fanned out, for the song picker: three rounded cards, the front one white.
 std::vector<Shape> cards()
 {
@@ -557,9 +543,9 @@ std::vector<Shape> eraser()
     };
 }
 
-const std::map<std::string, std::vector<Shape>, std::less<>>& all_pictures()
+std::map<std::string, std::vector<Shape>, std::less<>>& all_pictures()
 {
-    static const std::map<std::string, std::vector<Shape>, std::less<>> pictures = {
+    static std::map<std::string, std::vector<Shape>, std::less<>> pictures = {
         {"record", {circle(0.2f, 0.2f, 0.6f, 0.6f, kWhite)}},
         {"stop", {box(0.2f, 0.2f, 0.6f, 0.6f, 0.1f, kWhite)}},
         // The triangle's middle sits at the square's middle, so it looks centred in a round button.
@@ -571,7 +557,6 @@ const std::map<std::string, std::vector<Shape>, std::less<>>& all_pictures()
         {"balloon", balloon()},
         {"drum", drum()},
         {"lock", lock()},
-        {"turn", turn()},
         {"cards", cards()},
         {"tick", tick()},
         {"claps", claps()},
@@ -604,6 +589,8 @@ const std::vector<Shape>* picture_shapes(std::string_view name)
     const auto it = all.find(name);
     return it == all.end() ? nullptr : &it->second;
 }
+
+void add_picture(std::string name, std::vector<Shape> shapes) { all_pictures()[std::move(name)] = std::move(shapes); }
 
 std::vector<std::string_view> picture_names()
 {

@@ -37,6 +37,9 @@ struct Shape {
 
 // The shapes of a picture, painted in order; nullptr for a name we do not draw.
 const std::vector<Shape>* picture_shapes(std::string_view name);
+// Adds (or replaces) a picture by name: a product's own pictures, given at start-up before
+// anything is drawn.
+void add_picture(std::string name, std::vector<Shape> shapes);
 // Every name we draw, in alphabetical order.
 std::vector<std::string_view> picture_names();
 

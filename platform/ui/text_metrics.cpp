@@ -11,7 +11,6 @@
 
 namespace lk {
 
-
 uint32_t next_code_point(std::string_view s, size_t& i)
 {
     const auto b = static_cast<unsigned char>(s[i]);
