@@ -11,6 +11,26 @@
 #include "app/runtime.h"
 #include "platform/backends/web/web_audio.h"
 #include "platform/backends/web/web_backend.h"
+#include "platform/core/errors.h"
+#include "platform/scene/json_file.h"
+
+namespace {
+
+// The clips the page fetches after the first frame (web/pack_later.py lists them): their
+// slots are handed out from the list until their bytes come.
+void expect_later_clips(lk::ClipLibrary& clips, const std::string& path)
+{
+    const lk::Json list = lk::read_json_file(path);
+    try {
+        for (const lk::Json& c : list.at("clips"))
+            clips.expect(c.at("name").get<std::string>(),
+                         {c.at("rate").get<int>(), c.at("channels").get<int>(), c.at("frames").get<uint64_t>()});
+    } catch (const lk::Json::exception& e) {
+        throw lk::LoadError(path + ": " + e.what());
+    }
+}
+
+}  // namespace
 
 int main()
 {
@@ -24,6 +44,7 @@ int main()
         // The first frame comes before the clips: the page decodes them between frames, the
         // shown keyboard's notes first; a key played before its clip is ready decodes it then.
         parts = std::make_unique<AppParts>("/data", ClipLoading::idle, rate ? rate : 48000);
+        expect_later_clips(parts->clips, "/data/later.json");
         const bool sound = rate && audio.open(parts->audio);
         // Every scene is checked after the first frame, between frames: a child waits for none.
         parts->make_app(host, sound, false);
@@ -62,6 +83,11 @@ int main()
     for (size_t i = 0; i < keys::kCount; ++i)
         run.keys.push_back({keys::kComputerKeys[i], std::string(keys::kNames[i])});
     run.notes = {keys::kLowestMidi, {keys::kNames.begin(), keys::kNames.end()}};
+    run.arrived = [p](const std::string& name) {
+        p->clips.arrived(name);
+        for (const std::string& line : p->clips.take_failures())
+            p->app->diagnostic(line);
+    };
     run.settings_changed = [p] {
         Scene* scene = p->app->scene();
         if (auto* corner = scene ? scene->find_component<ParentCorner>() : nullptr)

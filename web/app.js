@@ -156,6 +156,9 @@
       firstFrameMs = performance.now();
       loaded();
       resolveReady();
+      // The rest of the clips, then the offline copy: the worker then takes every file from
+      // the browser's cache instead of downloading it a second time beside the page.
+      fetchLater().then(keepOffline);
     }
     for (let w = frameWaiters.length - 1; w >= 0; --w) {
       if (--frameWaiters[w][0] <= 0) {
@@ -174,6 +177,64 @@
 
   function idle() {
     if (M) M._lk_web_idle(IDLE_BUDGET_MS);
+  }
+
+  // ---- the clips heard only once chosen (the other instruments, the loops, the demos) come
+  // after the first frame, in one file in the order a child meets them; each is handed to
+  // the app as soon as its last byte is in. A download that fails or is cut short is tried
+  // again, from the first clip still missing.
+  async function fetchLater() {
+    let list;
+    try {
+      list = JSON.parse(new TextDecoder().decode(M.FS.readFile("/data/later.json")));
+    } catch (e) {
+      console.error("littlekeys: /data/later.json (the list of later clips) is unreadable:", e);
+      return false;
+    }
+    const clips = list.clips;
+    let next = 0;  // the first clip not yet in
+    for (let attempt = 0; next < clips.length; ++attempt) {
+      if (attempt > 0) await new Promise((r) => setTimeout(r, 1000 * Math.min(30, 2 ** attempt)));
+      try {
+        const response = await fetch(list.file);
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        const bytes = new Uint8Array(list.bytes);
+        const reader = response.body.getReader();
+        let have = 0;
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          if (have + value.length > bytes.length) throw new Error("longer than the build made it");
+          bytes.set(value, have);
+          have += value.length;
+          for (; next < clips.length && clips[next].at + clips[next].size <= have; ++next) arrive(clips[next], bytes);
+        }
+        if (next < clips.length) throw new Error("cut short at " + have + " of " + list.bytes + " bytes");
+      } catch (e) {
+        const last = attempt >= 5;
+        console.error("littlekeys: " + list.file + ": " + (e && e.message ? e.message : e) +
+                      (last ? "; " + (clips.length - next) + " clips stay silent" : "; trying again"));
+        if (last) return false;
+      }
+    }
+    return true;
+  }
+  function arrive(clip, bytes) {
+    const path = "/data/assets/" + clip.name;
+    M.FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
+    M.FS.writeFile(path, bytes.subarray(clip.at, clip.at + clip.size));
+    withText(clip.name, (at) => M._lk_web_arrived(at));
+  }
+  // Calls fn with a copy of `text` in the module's memory.
+  function withText(text, fn) {
+    const n = M.lengthBytesUTF8(text) + 1;
+    const at = M._malloc(n);
+    M.stringToUTF8(text, at, n);
+    try {
+      return fn(at);
+    } finally {
+      M._free(at);
+    }
   }
 
   // ---- input: every pointer is a finger, positions in canvas pixels
@@ -300,22 +361,12 @@
     // One driver command (get, tap, click, select, slide, key, call, load, set, expect):
     // the lines it printed.
     command(line) {
-      if (!M) return "";
-      const n = M.lengthBytesUTF8(line) + 1;
-      const at = M._malloc(n);
-      M.stringToUTF8(line, at, n);
-      const out = reply(M._lk_web_command(at));
-      M._free(at);
-      return out;
+      return M ? withText(line, (at) => reply(M._lk_web_command(at))) : "";
     },
     // An object's rectangle in CSS pixels of the page, or null.
     rect(path) {
       if (!M) return null;
-      const n = M.lengthBytesUTF8(path) + 1;
-      const at = M._malloc(n);
-      M.stringToUTF8(path, at, n);
-      const r = JSON.parse(reply(M._lk_web_rect(at)));
-      M._free(at);
+      const r = JSON.parse(withText(path, (at) => reply(M._lk_web_rect(at))));
       if (!r) return null;
       const b = canvas.getBoundingClientRect();
       const kx = b.width / canvas.width, ky = b.height / canvas.height;
@@ -344,8 +395,8 @@
   try {
     if (navigator.audioSession) navigator.audioSession.type = "playback";
   } catch (_) { /* an engine without it, or one that refuses: the default session */ }
-  // The offline worker, once the app has started: the files are then in the browser's cache,
-  // which the worker takes them from rather than downloading them again beside the page.
+  // The offline worker, once every file has come (fetchLater): the files are then in the
+  // browser's cache, which the worker takes them from rather than downloading them again.
   function keepOffline() {
     if ("serviceWorker" in navigator && window.isSecureContext)
       navigator.serviceWorker.register("sw.js").catch((e) => console.warn("littlekeys: offline copy unavailable:", e));
@@ -393,7 +444,6 @@
     }
     M = module;
     requestAnimationFrame(tick);
-    keepOffline();
   }, (e) => {
     console.error(e);
     show("Little Keys could not start: " + e, true);

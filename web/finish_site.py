@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "web_icons"))
 import web_icons  # noqa: E402
 
 # What the rest of the build puts in the folder: the page, the app, and its sound.
-EXPECTED = ["index.html", "app.js", "littlekeys.js", "littlekeys.wasm", "littlekeys.data",
+EXPECTED = ["index.html", "app.js", "littlekeys.js", "littlekeys.wasm", "littlekeys.data", "later.data",
             "audio.js", "mixer_worklet.js", "mixer.wasm"]
 # The manifest's colours and the palette entries they must equal.
 MANIFEST_COLOURS = {"background_color": "paper", "theme_color": "paper"}

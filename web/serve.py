@@ -4,16 +4,27 @@
   python3 web/serve.py [--port N] [--host ADDR] [--log FILE] DIR
 
 Prints the address on its first line (with --port 0, a free port is picked), then serves
-until stopped. Files are sent as they are, with the types a browser wants for wasm and the
-manifest; the browser's own cache must ask again before it uses a copy (a 304 when it still
-holds), and the site's offline worker keeps the files. With --log, one line a request goes
-to FILE: the method, the path and the status (for tests that count downloads).
+until stopped. Files are sent with the types a browser wants for wasm and the manifest, and
+gzip-compressed to a browser that accepts it, as web hosts send them; the browser's own cache
+must ask again before it uses a copy (a 304 when it still holds), and the site's offline
+worker keeps the files. With --log, one line a request goes to FILE: the method, the path,
+the status, the bytes of the body sent and the time it was asked for (seconds since 1970),
+for tests that count downloads.
 """
 import argparse
+import email.utils
 import functools
+import gzip
 import http.server
+import io
 import os
 import sys
+import threading
+import time
+
+# What a host compresses: text and code. The clips in later.data gain little, but the app's
+# data file holds its scenes and font beside the first clips.
+COMPRESSED = {".html", ".js", ".wasm", ".data", ".json", ".webmanifest", ".css", ".svg", ".txt", ".md"}
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -30,11 +41,56 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 
     log = None  # an open file, or None
+    _gzipped = {}  # path -> (mtime, size, compressed bytes)
+    _lock = threading.Lock()
+    _sent = 0  # the body's bytes of the current response
+
+    def compressed(self, path, st):
+        with self._lock:
+            hit = self._gzipped.get(path)
+            if hit and hit[0] == st.st_mtime_ns and hit[1] == st.st_size:
+                return hit[2]
+        with open(path, "rb") as f:
+            body = gzip.compress(f.read(), compresslevel=6, mtime=0)
+        with self._lock:
+            self._gzipped[path] = (st.st_mtime_ns, st.st_size, body)
+        return body
+
+    def send_head(self):
+        self._sent = 0
+        path = self.translate_path(self.path)
+        if os.path.isdir(path) and self.path.split("?")[0].endswith("/"):
+            path = os.path.join(path, "index.html")
+        if (os.path.splitext(path)[1] not in COMPRESSED or not os.path.isfile(path)
+                or "gzip" not in self.headers.get("Accept-Encoding", "") or "Range" in self.headers):
+            self._sent = os.path.getsize(path) if os.path.isfile(path) else 0
+            return super().send_head()
+        st = os.stat(path)
+        since = self.headers.get("If-Modified-Since")
+        if since and "If-None-Match" not in self.headers:
+            try:
+                if int(st.st_mtime) <= email.utils.parsedate_to_datetime(since).timestamp():
+                    self.send_response(304)
+                    self.end_headers()
+                    return None
+            except (TypeError, ValueError, IndexError, OverflowError):
+                pass
+        body = self.compressed(path, st)
+        self._sent = len(body)
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Last-Modified", self.date_time_string(st.st_mtime))
+        self.send_header("Vary", "Accept-Encoding")
+        self.end_headers()
+        return io.BytesIO(body)
 
     def log_request(self, code="-", size="-"):
         if self.log:
             status = int(code) if isinstance(code, int) else code
-            self.log.write(f"{self.command} {self.path} {status}\n")
+            sent = self._sent if status == 200 else 0
+            self.log.write(f"{self.command} {self.path} {status} {sent} {time.time():.3f}\n")
             self.log.flush()
 
     def log_message(self, format, *args):  # quiet: one line a request is noise for tests

@@ -30,10 +30,10 @@ async function sha256(buffer) {
 
 // The file as the build wrote it: from the browser's cache when it holds the build's bytes,
 // else from the server; an error naming the file when neither does.
-async function fetchWhole(file) {
+async function fetchWhole(file, from = new URL(file, BASE).href) {
   const want = CHECKS[file];
   for (const mode of ["no-cache", "reload"]) {
-    const response = await fetch(new Request(new URL(file, BASE), { cache: mode }));
+    const response = await fetch(new Request(from, { cache: mode }));
     if (!response.ok) continue;
     const body = await response.arrayBuffer();
     if (want && body.byteLength === want[0] && (await sha256(body)) === want[1])
@@ -45,8 +45,14 @@ async function fetchWhole(file) {
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
+    // The page as the open page was fetched (the folder's address, say): the browser's cache
+    // holds it under that address, not under index.html.
+    const open = (await self.clients.matchAll({ type: "window", includeUncontrolled: true }))
+      .map((c) => new URL(c.url)).find((u) => u.href.startsWith(BASE) && /^(|index\.html)$/.test(u.pathname.slice(new URL(BASE).pathname.length)));
+    if (open) open.hash = "";
     try {
-      const whole = await Promise.all(FILES.map(async (file) => [file, await fetchWhole(file)]));
+      const whole = await Promise.all(FILES.map(async (file) =>
+        [file, await fetchWhole(file, file === "index.html" && open ? open.href : undefined)]));
       for (const [file, response] of whole)
         await cache.put(new URL(file, BASE), response);
     } catch (err) {

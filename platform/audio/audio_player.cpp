@@ -88,6 +88,7 @@ void AudioPlayer::start_voice(int sync_voice)
     } else if (!clip_->failed()) {
         waiting_ = true;
         waiting_sync_ = sync_voice;
+        waited_ = 0;
     }
 }
 
@@ -195,6 +196,13 @@ void AudioPlayer::tick(double dt)
         return;
     if (waiting_) {
         // The voice starts once the clip is ready; until then the position holds at the cue.
+        // A note whose clip is not in after a moment (still downloading) would sound long
+        // after its finger: it is dropped. A loop starts whenever its clip is in.
+        waited_ += dt;
+        if (!loop_ && waited_ > kLongestWait && !clip_->ready()) {
+            waiting_ = playing_ = false;
+            return;
+        }
         if (clip_->ready())
             send_play(waiting_sync_);
         if (clip_->ready() || clip_->failed())

@@ -81,6 +81,8 @@ private:
     uint32_t master_seen_ = 0;  // the engine's master_changes() as of our last volume sent
     bool waiting_ = false;   // playing, for a clip not yet ready
     int waiting_sync_ = -1;  // the voice to start in step with then
+    double waited_ = 0;      // seconds of frames it has waited
+    static constexpr double kLongestWait = 0.2;
 };
 
 }  // namespace lk

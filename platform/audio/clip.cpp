@@ -105,7 +105,12 @@ ClipPtr ClipLibrary::load(const std::string& name)
     if (dec == decoders_.end())
         throw LoadError(path + ": no decoder for '." + ext + "' clips");
     std::shared_ptr<Clip> clip;
-    if (deferred_ && ext == "ogg") {
+    if (const auto c = coming_.find(name); deferred_ && c != coming_.end()) {
+        const int rate = output_rate_ > 0 ? output_rate_ : c->second.sample_rate;
+        clip = Clip::pending(name, rate, c->second.channels,
+                             frames_at_rate(static_cast<size_t>(c->second.frames), c->second.sample_rate, rate));
+        queue_->push(clip, path, DecodeQueue::kLastTier, true);
+    } else if (deferred_ && ext == "ogg") {
         // The check at load refuses a bad file by name; the bytes are read again when the
         // clip is decoded, so the files are not all held at once.
         const std::vector<uint8_t> bytes = read_clip_file(path, ClipLimits::max_ogg_bytes);
@@ -157,10 +162,37 @@ bool ClipLibrary::decode_next(OggArena& arena, bool wait)
     return true;
 }
 
+void ClipLibrary::expect(const std::string& name, Coming figures) { coming_[name] = figures; }
+
+bool ClipLibrary::arrived(const std::string& name)
+{
+    const auto c = coming_.find(name);
+    if (c == coming_.end())
+        return false;
+    const Coming want = c->second;
+    coming_.erase(c);
+    const auto slot = cache_.find(name);
+    if (slot == cache_.end())
+        return true;  // not loaded yet: load() finds the file
+    const std::string path = dir_ + "/" + name;
+    try {
+        const std::vector<uint8_t> bytes = read_clip_file(path, ClipLimits::max_ogg_bytes);
+        const OggVorbisInfo info = check_at_load_ ? check_ogg_vorbis(bytes, path) : probe_ogg_vorbis(bytes, path);
+        if (info.sample_rate != want.sample_rate || info.channels != want.channels || info.frames != want.frames)
+            throw LoadError(path + ": not the clip the site's list describes (" + std::to_string(info.channels) + " ch, " +
+                            std::to_string(info.sample_rate) + " Hz, " + std::to_string(info.frames) + " frames)");
+        queue_->release(*slot->second);
+    } catch (const std::exception& e) {
+        if (std::optional<DecodeQueue::Job> job = queue_->drop(*slot->second))
+            job->clip->fail(e.what());
+    }
+    return true;
+}
+
 void ClipLibrary::need(const Clip& clip)
 {
     if (!clip.ready() && !clip.failed()) {
-        if (!finish_when_needed_) {
+        if (!finish_when_needed_ || coming(clip.name)) {
             queue_->to_front(clip);
             return;
         }

@@ -118,6 +118,21 @@ public:
     // Messages of decodes that failed since the last call.
     std::vector<std::string> take_failures();
 
+    // ---- clips whose files come later (a page that downloads them after its first frame)
+    struct Coming {
+        int sample_rate = 0;
+        int channels = 0;
+        uint64_t frames = 0;
+    };
+    // Deferred: `name` is not in the folder yet. load() hands out its slot at once, from these
+    // figures, ranked like any other but not decoded before arrived(name).
+    void expect(const std::string& name, Coming figures);
+    // The file of an expected clip is in the folder now: checked as load() checks a file, and
+    // handed to the decoder; one that does not match its figures leaves its clip failed
+    // (take_failures says so). False for a name that was not expected.
+    bool arrived(const std::string& name);
+    bool coming(const std::string& name) const { return coming_.count(name) != 0; }
+
 private:
     void decode_job(std::shared_ptr<Clip> slot, const std::string& path, OggArena& arena);
     void to_output_rate(Clip& clip) const;
@@ -126,6 +141,7 @@ private:
     std::map<std::string, ClipDecoder> decoders_;
     std::map<std::string, ClipPtr> cache_;
     std::set<std::string> reported_;  // failures already taken
+    std::map<std::string, Coming> coming_;
     bool deferred_ = false;
     int output_rate_ = 0;
     bool check_at_load_ = true;

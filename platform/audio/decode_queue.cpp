@@ -6,12 +6,40 @@
 
 namespace lk {
 
-void DecodeQueue::push(std::shared_ptr<Clip> clip, std::string path, int tier)
+void DecodeQueue::push(std::shared_ptr<Clip> clip, std::string path, int tier, bool held)
 {
     const std::lock_guard lock(mutex_);
-    queued_.push_back({Job{std::move(clip), std::move(path)}, tier_key(tier)});
+    queued_.push_back({Job{std::move(clip), std::move(path)}, tier_key(tier), held});
     emptied_at_.reset();
     changed_.notify_all();
+}
+
+bool DecodeQueue::release(const Clip& clip)
+{
+    const std::lock_guard lock(mutex_);
+    const auto it = find(clip);
+    if (it == queued_.end() || !it->held)
+        return false;
+    it->held = false;
+    changed_.notify_all();
+    return true;
+}
+
+std::optional<DecodeQueue::Job> DecodeQueue::drop(const Clip& clip)
+{
+    const std::lock_guard lock(mutex_);
+    const auto it = find(clip);
+    if (it == queued_.end() || !it->held)
+        return std::nullopt;
+    Job job = std::move(it->job);
+    queued_.erase(it);
+    finish_locked();
+    return job;
+}
+
+bool DecodeQueue::any_free_locked() const
+{
+    return std::any_of(queued_.begin(), queued_.end(), [](const Entry& e) { return !e.held; });
 }
 
 std::vector<DecodeQueue::Entry>::iterator DecodeQueue::find(const Clip& clip)
@@ -46,10 +74,13 @@ void DecodeQueue::to_front(const Clip& clip)
 
 std::optional<DecodeQueue::Job> DecodeQueue::pop_locked()
 {
-    if (queued_.empty())
+    // The most urgent of the jobs not held.
+    auto it = queued_.end();
+    for (auto e = queued_.begin(); e != queued_.end(); ++e)
+        if (!e->held && (it == queued_.end() || e->key < it->key))
+            it = e;
+    if (it == queued_.end())
         return std::nullopt;
-    const auto it = std::min_element(queued_.begin(), queued_.end(),
-                                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
     Job job = std::move(it->job);
     queued_.erase(it);
     working_.push_back(job.clip.get());
@@ -65,7 +96,7 @@ std::optional<DecodeQueue::Job> DecodeQueue::next()
 std::optional<DecodeQueue::Job> DecodeQueue::wait_next()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return closed_ || !queued_.empty(); });
+    changed_.wait(lock, [this] { return closed_ || any_free_locked(); });
     if (closed_)
         return std::nullopt;
     return pop_locked();
@@ -96,6 +127,8 @@ std::optional<DecodeQueue::Job> DecodeQueue::take(const Clip& clip)
 {
     std::unique_lock lock(mutex_);
     if (const auto it = find(clip); it != queued_.end()) {
+        if (it->held)
+            return std::nullopt;
         Job job = std::move(it->job);
         queued_.erase(it);
         working_.push_back(job.clip.get());

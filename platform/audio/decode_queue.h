@@ -29,7 +29,13 @@ public:
     // Where a clip goes when it is first queued: after everything ranked higher.
     static constexpr int kLastTier = 1000;
 
-    void push(std::shared_ptr<Clip> clip, std::string path, int tier = kLastTier);
+    // `held`: ranked like any other, but not handed out until release() (its file is still to
+    // come); it counts as remaining.
+    void push(std::shared_ptr<Clip> clip, std::string path, int tier = kLastTier, bool held = false);
+    // A held job may be decoded now; false when `clip` has no held job.
+    bool release(const Clip& clip);
+    // Takes a held job out for good (its file never came right); nothing when there is none.
+    std::optional<Job> drop(const Clip& clip);
     // Moves a queued clip up to `tier` (to the end of it); never down.
     void raise(const Clip& clip, int tier);
     // Moves the queued ones of `clips` before everything, in the order given.
@@ -45,7 +51,8 @@ public:
     void close();
 
     // The main thread's side: a job still queued for `clip` is taken out and returned for
-    // the caller to decode (and report done()); one a worker holds is waited for.
+    // the caller to decode (and report done()); one a worker holds is waited for; a held one
+    // stays where it is (nothing is returned).
     std::optional<Job> take(const Clip& clip);
     // Waits until no worker holds a job (queued ones are not waited for).
     void wait_workers();
@@ -61,10 +68,12 @@ private:
     struct Entry {
         Job job;
         int64_t key;  // smaller goes first
+        bool held = false;
     };
     int64_t tier_key(int tier) { return (static_cast<int64_t>(tier) << 32) + static_cast<int64_t>(seq_++); }
     std::vector<Entry>::iterator find(const Clip& clip);
     std::optional<Job> pop_locked();
+    bool any_free_locked() const;
     void finish_locked();
 
     mutable std::mutex mutex_;

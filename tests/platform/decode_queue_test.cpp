@@ -110,6 +110,10 @@ TEST(DecodeQueue, CloseWakesAWaitingWorker)
     worker.join();
 }
 
+// A key (K) and a loop pad (L).
+constexpr const char* kTwoPlayers = R"({"scene": "A", "objects": [
+    {"name": "K", "components": [{"kind": "AudioPlayer"}]}, {"name": "L", "components": [{"kind": "AudioPlayer"}]}]})";
+
 std::string asset(const std::string& name) { return std::string(LK_SOURCE_DIR) + "/assets/" + name; }
 
 TEST(DeferredClips, SlotsKnowTheirLengthAtOnceAndDecodeToTheSameSamples)
@@ -216,13 +220,115 @@ TEST(DeferredClips, AProbeAtLoadAgreesWithTheCheckAndTheDecodeFindsTheRest)
     std::filesystem::remove_all(dir);
 }
 
+// The page's later files: clips named before their files are in get their slots at once from
+// the site's figures, ranked with the rest, and are decoded only once their file has come;
+// one whose file does not match its figures stays silent and is reported by name.
+TEST(ComingClips, SlotsWaitForTheirFileAndAFileThatIsNotAsDescribedStaysSilent)
+{
+    const std::string dir = ::testing::TempDir() + "/lk_coming_" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto put = [&](const std::string& name) {
+        std::filesystem::copy_file(asset("fx/pop.ogg"), dir + "/" + name, std::filesystem::copy_options::overwrite_existing);
+    };
+    put("here.ogg");
+    const std::vector<uint8_t> bytes = read_clip_file(asset("fx/pop.ogg"), ClipLimits::max_ogg_bytes);
+    const OggVorbisInfo info = check_ogg_vorbis(bytes, "pop");
+    const ClipLibrary::Coming figures{info.sample_rate, info.channels, info.frames};
+
+    ClipLibrary lib(dir);
+    lib.set_deferred(true);
+    lib.set_finish_when_needed(true);
+    lib.set_output_rate(44100);  // the slot's length is at the rate it will be decoded to
+    lib.expect("late.ogg", figures);
+    lib.expect("wrong.ogg", {figures.sample_rate, figures.channels, figures.frames + 1});
+    lib.expect("early.ogg", figures);
+    const ClipPtr late = lib.load("late.ogg"), wrong = lib.load("wrong.ogg"), here = lib.load("here.ogg");
+    EXPECT_EQ(late->frames(), here->frames());
+    EXPECT_EQ(late->sample_rate, 44100);
+    lib.queue().raise(*here, 0);
+    EXPECT_EQ(lib.queue().order(), (std::vector<std::string>{"here.ogg", "late.ogg", "wrong.ogg"}))
+        << "ranked like the others";
+    lib.need(*wrong);  // returns at once, nothing to decode yet, and it goes first once it is in
+    EXPECT_EQ(lib.queue().order().front(), "wrong.ogg");
+    lib.finish_all();
+    EXPECT_TRUE(here->ready());
+    EXPECT_FALSE(late->ready() || late->failed());
+    EXPECT_EQ(lib.queue().remaining(), 2u) << "still to come";
+    EXPECT_FALSE(lib.queue().emptied_at());
+
+    put("late.ogg");
+    put("wrong.ogg");
+    EXPECT_TRUE(lib.arrived("late.ogg"));
+    EXPECT_TRUE(lib.arrived("wrong.ogg"));
+    EXPECT_FALSE(lib.arrived("late.ogg")) << "once";
+    EXPECT_FALSE(lib.arrived("never.ogg"));
+    EXPECT_TRUE(wrong->failed());
+    lib.need(*late);
+    ASSERT_TRUE(late->ready());
+    EXPECT_EQ(late->samples, here->samples);
+    EXPECT_TRUE(lib.queue().emptied_at());
+    const auto failures = lib.take_failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find(dir + "/wrong.ogg: not the clip"), std::string::npos) << failures[0];
+
+    // Expected but only loaded once it is in: read from the folder as any other.
+    put("early.ogg");
+    EXPECT_TRUE(lib.arrived("early.ogg"));
+    const ClipPtr early = lib.load("early.ogg");
+    lib.need(*early);
+    EXPECT_TRUE(early->ready());
+    std::filesystem::remove_all(dir);
+}
+
+// A key played while its clip is still downloading does not sound seconds later when it
+// comes: after a moment the note is dropped. A loop pad starts whenever its loop is in.
+TEST_F(AppFixture, ANoteWhoseClipIsStillComingIsDroppedAndALoopStartsWhenItComes)
+{
+    use_mixer();
+    scene(kTwoPlayers);
+    start();
+    const std::string dir = ::testing::TempDir() + "/lk_coming_play_" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::vector<uint8_t> bytes = read_clip_file(asset("fx/pop.ogg"), ClipLimits::max_ogg_bytes);
+    const OggVorbisInfo info = check_ogg_vorbis(bytes, "pop");
+    ClipLibrary lib(dir);
+    lib.set_deferred(true);
+    lib.set_finish_when_needed(true);
+    app->provide<ClipLibrary>(&lib);
+    for (const char* name : {"key.ogg", "loop.ogg"})
+        lib.expect(name, {info.sample_rate, info.channels, info.frames});
+    auto& k = get<AudioPlayer>("K");
+    auto& l = get<AudioPlayer>("L");
+    k.set_clip(lib.load("key.ogg"));
+    l.set_clip(lib.load("loop.ogg"));
+    l.set_loop(true);
+    k.play();
+    l.play();
+    frames(6);  // 0.1 s: still waiting for its clip
+    EXPECT_TRUE(k.playing());
+    frames(12);
+    EXPECT_FALSE(k.playing()) << "dropped after a moment";
+    EXPECT_TRUE(l.playing());
+    for (const char* name : {"key.ogg", "loop.ogg"}) {
+        std::filesystem::copy_file(asset("fx/pop.ogg"), dir + "/" + name);
+        lib.arrived(name);
+    }
+    lib.finish_all();
+    frames(3);
+    EXPECT_FALSE(k.playing()) << "nothing sounds late";
+    EXPECT_TRUE(l.playing());
+    EXPECT_GT(l.position(), 0.0f);
+    std::filesystem::remove_all(dir);
+}
+
 // The window's rule: nothing waits. A key played before its clip is ready reads playing at
 // its start and its voice starts at the first frame after the clip is.
 TEST_F(AppFixture, APlayerAskedBeforeItsClipIsReadySoundsFromTheFrameThatFindsItReady)
 {
     use_mixer();
-    scene(R"({"scene": "A", "objects": [{"name": "K", "components": [{"kind": "AudioPlayer"}]},
-                                         {"name": "L", "components": [{"kind": "AudioPlayer"}]}]})");
+    scene(kTwoPlayers);
     start();
     ClipLibrary lib(std::string(LK_SOURCE_DIR) + "/assets");
     lib.set_deferred(true);

@@ -369,17 +369,28 @@ describe("site integrity", () => {
     t.after(() => p.context.close());
     await start(p.page, hosted.url);
     await until(async () => (await whatIsCached(p.page)).active, "the worker installing", 20000);
+    // The page's first frame on the server's clock (both are this machine's).
+    const firstFrame = await p.page.evaluate(() => (performance.timeOrigin + window.littlekeys.startup().first_frame_ms) / 1000);
     const got = {};
+    let bytes = 0, beforeFirst = 0, asked = 0;
     for (const line of hosted.requests()) {
-      const [method, where, status] = line.split(" ");
-      if (method === "GET" && status === "200") got[where] = (got[where] || 0) + 1;
+      const [method, where, status, sent, at] = line.split(" ");
+      if (method !== "GET") continue;
+      if (status === "304") ++asked;
+      if (status !== "200") continue;
+      got[where] = (got[where] || 0) + 1;
+      bytes += Number(sent);
+      if (Number(at) <= firstFrame) beforeFirst += Number(sent);
     }
     const twice = Object.entries(got).filter(([, n]) => n > 1);
-    const bytes = Object.keys(got).reduce((sum, where) => sum + fs.statSync(path.join(copy, decodeURIComponent(where === "/" ? "/index.html" : where))).size, 0);
-    console.log("# first visit: " + Object.keys(got).length + " files downloaded, " + (bytes / 1e6).toFixed(2) +
-                " MB in all; the worker's copies came from the browser's cache (" +
-                hosted.requests().filter((l) => / 304$/.test(l)).length + " asked again, unchanged)");
+    console.log("# first visit: " + Object.keys(got).length + " files downloaded once each, " + (beforeFirst / 1e6).toFixed(2) +
+                " MB before the first frame, " + (bytes / 1e6).toFixed(2) + " MB in all (as sent, gzip where a host " +
+                "compresses); the worker's copies came from the browser's cache (" + asked + " asked again, unchanged)");
+    console.log("# requests per file: " + JSON.stringify(got));
     assert.deepEqual(twice, [], "downloaded twice: " + JSON.stringify(got));
+    assert.ok(beforeFirst <= 0.8e6, "at most 0.8 MB before the first frame: " + beforeFirst);
+    assert.ok(bytes <= 6e6, "at most 6 MB in all: " + bytes);
+    assert.ok(got["/later.data"], "the later clips came: " + JSON.stringify(got));
     const kept = await whatIsCached(p.page);
     assert.equal(kept.names.length, 1);
     assert.equal(kept.sizes["/littlekeys.data"], fs.statSync(path.join(copy, "littlekeys.data")).size);

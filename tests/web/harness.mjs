@@ -49,7 +49,7 @@ export function launch() {
 }
 
 // Serves `dir` with the project's server; resolves with {url, port, stop()}. `port` 0 picks one.
-// With `log`, the server writes a line a request ("GET /path 200") to that file, which
+// With `log`, the server writes a line a request ("GET /path 200 BYTES SECONDS") to that file, which
 // `requests()` reads back.
 export function serve(dir, port = 0, { log = null } = {}) {
   const server = path.join(ROOT, "web", "serve.py");

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the app's font, assets/fonts/LittleKeysSans-Regular.ttf: Andika Regular (Debian's
 fonts-sil-andika) cut down to the letters the app can draw, Latin (U+0020 to U+024F) and the
-general punctuation, with its kerning and shaping kept. A quarter of the size: the page
+general punctuation, with its kerning kept and its hinting dropped (neither the app's
+rasteriser nor a phone's browser at its pixel density uses it). A tenth of the size: the page
 downloads it before its first frame.
 
   /usr/bin/python3 tools/fonts/make_font.py [--check]
@@ -28,13 +29,13 @@ RANGES = [(0x20, 0x24F), (0x2000, 0x206F)]
 
 def make():
     options = subset.Options()
-    options.layout_features = ["*"]
+    options.layout_features = ["kern"]
     options.name_IDs = ["*"]
     options.name_legacy = True
     options.name_languages = ["*"]
     options.notdef_outline = True
     options.glyph_names = False
-    options.hinting = True
+    options.hinting = False
     font = TTFont(SOURCE)
     s = subset.Subsetter(options)
     s.populate(unicodes=[u for lo, hi in RANGES for u in range(lo, hi + 1)])

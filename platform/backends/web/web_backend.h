@@ -80,6 +80,9 @@ struct WebRun {
     // Another page of the app changed the stored settings (the page's storage event): the app
     // takes them up (lk_web_settings_changed).
     std::function<void()> settings_changed;
+    // A file the page fetched after the first frame is now in the data folder (lk_web_arrived;
+    // the name as the clip library knows it).
+    std::function<void(const std::string& name)> arrived;
 };
 
 // Hands the app to the page: from now on the page's calls run it. Call once, from main; what

@@ -235,6 +235,15 @@ EMSCRIPTEN_KEEPALIVE void lk_web_settings_changed()
         lk::guarded("settings", [] { g_page->run.settings_changed(); });
 }
 
+// A file that came after the first frame was written to the data folder (web/app.js).
+EMSCRIPTEN_KEEPALIVE void lk_web_arrived(const char* name)
+{
+    if (!g_page || !g_page->run.arrived)
+        return;
+    lk::guarded("arrived", [&] { g_page->run.arrived(name); });
+    g_page->clips_left = true;
+}
+
 // The bridge: one driver command; returns the lines it printed.
 EMSCRIPTEN_KEEPALIVE const char* lk_web_command(const char* line)
 {
