@@ -6,7 +6,8 @@
 // by the first touch, click or key (capture listeners, so the touch that resumes it also
 // sounds its key); quiet while the page is hidden and back when it is shown; one page of the
 // app sounding at a time (the one last touched or shown: the others go quiet, through a
-// BroadcastChannel); messages held in order until the mixer runs; reports handed back to the
+// BroadcastChannel); messages held in order until the mixer runs and the context plays, notes
+// that waited longer than a moment for it dropped; reports handed back to the
 // app; a ScriptProcessorNode driving the same mixer on the main thread where there is no
 // AudioWorklet or it fails to load. Does not: play anything without Web Audio (the app then
 // runs silent), or carry a mixer's clips over if the worklet fails after it has started.
@@ -64,9 +65,41 @@
   let settle = null;
   audio.ready = new Promise((resolve) => (settle = resolve));
 
+  // Messages wait, in order, until the mixer runs and the context plays: a note the app played
+  // while the sound slept (before the first gesture, a slide's earlier keys, behind another
+  // tab) must not burst out late when it wakes. At the wake, a note (a play that does not
+  // loop) more than a moment old becomes a stop of its voice under the same sequence number,
+  // so the app's player sees it end, unless it is what the waking touch sounds now; loops,
+  // stops and volumes go as they were sent.
+  const STALE_MS = 150;
+  let landedAt = -Infinity; // the page time of the latest finger, click or key down
+  let sleptAt = 0;          // when the sound last stopped (or was made, asleep)
   function send(message, transfer) {
-    if (sink) sink(message, transfer);
-    else if (audio.path !== "none") held.push([message, transfer]);
+    if (sink && audio.context.state === "running" && held.length === 0) sink(message, transfer);
+    else if (audio.path !== "none") held.push([message, transfer, performance.now()]);
+  }
+  function flush() {
+    if (!sink || audio.context.state !== "running") return;
+    const now = performance.now();
+    const before = held;
+    held = [];
+    // The touch that woke the sound may have been held long or slid: the notes it sounds now
+    // (its last, with any other finger's that landed with it) still play.
+    const isNote = (c, i) => c[i] === 0 && !c[i + 6]; // a play (type 0) that does not loop (field 6)
+    let lastNote = -Infinity;
+    if (landedAt >= sleptAt)
+      for (const [m, , at] of before)
+        if (m.commands && at >= landedAt - 20)
+          for (let i = 0; i + 8 <= m.commands.length; i += 8) if (isNote(m.commands, i)) lastNote = at;
+    for (const [m, t, at] of before) {
+      const waking = lastNote > -Infinity && at >= lastNote - 30;
+      if (m.commands && !waking && now - at > STALE_MS) {
+        const c = m.commands;
+        for (let i = 0; i + 8 <= c.length; i += 8)
+          if (isNote(c, i)) c[i] = 1; // a stop of its voice, under the play's sequence number
+      }
+      sink(m, t);
+    }
   }
 
   function deliver(reports) {
@@ -76,9 +109,7 @@
   function running(path, to) {
     audio.path = path;
     sink = to;
-    const before = held;
-    held = [];
-    for (const [m, t] of before) sink(m, t);
+    flush();
     settle(path);
   }
 
@@ -103,17 +134,27 @@
     audio.output.connect(context.destination);
     // Browsers start a context suspended until a gesture; the app's own handler for the same
     // event runs after these, so its key's commands reach a context already resuming.
+    // A touch lets a page start its sound only when the finger lifts (pointerup, touchend) in
+    // WebKit and Firefox; a click or a key as it goes down. Each is tried: the first that the
+    // browser honours wakes it.
     const wake = () => {
       if (context.state !== "running" && context.state !== "closed") context.resume().catch(() => {});
       takeTheSound();
     };
-    for (const type of ["pointerdown", "touchend", "keydown", "mousedown"])
+    for (const type of ["pointerdown", "pointerup", "touchend", "keydown", "mousedown", "click"])
       window.addEventListener(type, wake, { capture: true, passive: true });
+    for (const type of ["pointerdown", "keydown", "mousedown"])
+      window.addEventListener(type, () => (landedAt = performance.now()), { capture: true, passive: true });
     // Hidden, the page goes quiet (a loop must not play on behind another tab); shown again,
     // it sounds again if it did before, and takes the sound from any other page of the app.
     let woken = false;
     context.addEventListener("statechange", () => {
-      if (context.state === "running") woken = true;
+      if (context.state === "running") {
+        woken = true;
+        flush();
+      } else {
+        sleptAt = performance.now();
+      }
     });
     document.addEventListener("visibilitychange", () => {
       if (document.hidden) {

@@ -157,6 +157,43 @@ describe("sound", () => {
     });
   }
 
+  // WebKit (every iPad and iPhone) lets the sound start only when a finger lifts. Here the page
+  // gets that rule: a first tap held long sounds its key at the lift, a first slide sounds the
+  // key it ends on (its earlier keys are not left to burst out with the next touch).
+  test("where the sound wakes only at a finger's lift, the first touch still sounds its key, once", LIMIT, async (t) => {
+    const liftRule = () => {
+      const Native = window.AudioContext;
+      let lifting = false;
+      for (const type of ["pointerup", "touchend"])
+        window.addEventListener(type, () => { lifting = true; setTimeout(() => (lifting = false), 0); }, true);
+      window.AudioContext = class extends Native {
+        constructor(...args) { super(...args); Native.prototype.suspend.call(this); }
+        resume() { return lifting ? super.resume() : new Promise(() => {}); }
+      };
+    };
+    const lifted = async (act) => {
+      const p = await openPhone(browser);
+      t.after(() => p.context.close());
+      await p.context.addInitScript(liftRule);
+      await start(p.page, server.url);
+      await clipsReady(p.page);
+      return { p, first: await hear(p.page, () => act(p)) };
+    };
+    const held = await lifted((p) => tap(p.page, p.cdp, "Keyboard/G3", 400));
+    const points = [];
+    for (const k of ["F3", "G3", "A3"]) points.push(await spot(held.p.page, "Keyboard/" + k));
+    const slid = await lifted((p) => slide(p.page, p.cdp, points, 250));
+    const next = await hear(slid.p.page, () => tap(slid.p.page, slid.p.cdp, "Keyboard/D4"));
+    console.log("# sound at the lift: a first tap held 400 ms heard " + JSON.stringify(held.first.keys) + " " +
+                ms(held.first.touchToSoundMs) + " after it landed; a first slide F3 > G3 > A3 heard " +
+                JSON.stringify(slid.first.keys) + ", then a tap on D4 " + JSON.stringify(next.keys));
+    assert.deepEqual(held.first.keys, ["G3"]);
+    assert.deepEqual(slid.first.keys, ["A3"]);
+    assert.deepEqual(next.keys, ["D4"], "the slide's earlier keys burst out with the next touch");
+    clean(held.p);
+    clean(slid.p);
+  });
+
   test("touch to sound once the sound is awake", LIMIT, async (t) => {
     const p = await phone(t);
     await clipsReady(p.page);
