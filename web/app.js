@@ -8,7 +8,10 @@
   const ctx = canvas.getContext("2d", { alpha: false });
   const message = document.getElementById("message");
   const FONT = "lk-text";
-  const IDLE_BUDGET_MS = 6;  // clip decoding after each frame, leaving the rest of it free
+  // Clip decoding after each frame, leaving the rest of it free: longer while no finger has
+  // touched for a moment, short while one plays.
+  const IDLE_BUDGET_MS = 12, BUSY_BUDGET_MS = 4, BUSY_MS = 500;
+  let lastInput = -Infinity;
 
   let M = null;              // the module, once it runs
   let started = false;
@@ -156,8 +159,9 @@
       firstFrameMs = performance.now();
       loaded();
       resolveReady();
-      // The rest of the clips, then the offline copy: the worker then takes every file from
-      // the browser's cache instead of downloading it a second time beside the page.
+      // The sound, if it is not made yet; the rest of the clips, then the offline copy: the
+      // worker then takes every file from the browser's cache instead of downloading it again.
+      if (globalThis.PageAudio) globalThis.PageAudio.start();
       fetchLater().then(keepOffline);
     }
     for (let w = frameWaiters.length - 1; w >= 0; --w) {
@@ -176,7 +180,7 @@
   }
 
   function idle() {
-    if (M) M._lk_web_idle(IDLE_BUDGET_MS);
+    if (M) M._lk_web_idle(down.size > 0 || performance.now() - lastInput < BUSY_MS ? BUSY_BUDGET_MS : IDLE_BUDGET_MS);
   }
 
   // ---- the clips heard only once chosen (the other instruments, the loops, the demos) come
@@ -246,6 +250,7 @@
   }
   function pointer(phase, e) {
     if (!M) return;
+    lastInput = performance.now();
     const [x, y] = position(e);
     M._lk_web_pointer(phase, e.pointerId, x, y, e.timeStamp);
   }

@@ -31,10 +31,19 @@
     // Resolves with `path`.
     ready: null,
 
-    // The context's rate, creating it if there is none yet; 0 without Web Audio.
+    // The rate the app's clips are made for: the context's, else the one this device's context
+    // had at the last visit, else 48 kHz; 0 without Web Audio. The start does not wait for a
+    // context (making one holds the page up to 60 ms): the page makes it after its first
+    // frame. Where the context's rate is another (a first visit on a 44.1 kHz device, a new
+    // headset), the mixer converts the clips as it mixes.
     rate() {
+      if (audio.context) return audio.context.sampleRate;
+      return remembered() || (Context ? 48000 : 0);
+    },
+
+    // Makes the context if there is none yet.
+    start() {
       create();
-      return audio.context ? audio.context.sampleRate : 0;
     },
 
     latency() {
@@ -75,11 +84,11 @@
   let landedAt = -Infinity; // the page time of the latest finger, click or key down
   let sleptAt = 0;          // when the sound last stopped (or was made, asleep)
   function send(message, transfer) {
-    if (sink && audio.context.state === "running" && held.length === 0) sink(message, transfer);
+    if (sink && audio.context && audio.context.state === "running" && held.length === 0) sink(message, transfer);
     else if (audio.path !== "none") held.push([message, transfer, performance.now()]);
   }
   function flush() {
-    if (!sink || audio.context.state !== "running") return;
+    if (!sink || !audio.context || audio.context.state !== "running") return;
     const now = performance.now();
     const before = held;
     held = [];
@@ -130,6 +139,9 @@
       return;
     }
     audio.context = context;
+    try {
+      localStorage.setItem(RATE_KEY, String(context.sampleRate));
+    } catch (_) { /* no storage: the next start makes its context before its first frame */ }
     audio.output = context.createGain();
     audio.output.connect(context.destination);
     // Browsers start a context suspended until a gesture; the app's own handler for the same
@@ -275,6 +287,20 @@
     running("fallback", (m) => mixer.take(m));
   }
 
+  const RATE_KEY = "littlekeys.audio-rate";
+  function remembered() {
+    if (!Context) return 0;
+    if (options.sampleRate) return options.sampleRate;
+    try {
+      const r = Number(localStorage.getItem(RATE_KEY));
+      return Number.isInteger(r) && r >= 8000 && r <= 192000 ? r : 0;
+    } catch (_) {
+      return 0;
+    }
+  }
+
   globalThis.PageAudio = audio;
-  create();
+  // The page makes the context after its first frame; a gesture before then makes it at once.
+  for (const type of ["pointerdown", "keydown", "mousedown"])
+    window.addEventListener(type, create, { capture: true, passive: true, once: true });
 })();

@@ -108,6 +108,13 @@ def main():
         Handler.log = open(args.log, "a", encoding="utf-8")
     if not os.path.isfile(os.path.join(args.dir, "index.html")):
         sys.exit(f"serve: {args.dir} holds no index.html (build it with scripts/run --web --no-serve)")
+    # Compressed before the first request, as a host keeps its compressed copies: a test's
+    # first visit then times the transfer, not this server's compressing.
+    for folder, _, files in os.walk(args.dir):
+        for f in files:
+            path = os.path.join(folder, f)
+            if os.path.splitext(f)[1] in COMPRESSED:
+                Handler.compressed(Handler, path, os.stat(path))
     handler = functools.partial(Handler, directory=args.dir)
     server = http.server.ThreadingHTTPServer((args.host, args.port), handler)
     host, port = server.server_address[:2]

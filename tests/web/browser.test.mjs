@@ -7,7 +7,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
-  KEYS, ROOT, SCRATCH, SITE, audioFigures, clipsReady, command, frames, get, hear, launch, ms, openPhone, rect,
+  KEYS, ROOT, SCRATCH, SITE, audioFigures, chromiumPath, clipsReady, command, frames, get, hear, launch, ms, openPhone, rect,
   serve, shot, slide, spot, start, tap, tapAt, until, waitForLine,
 } from "./harness.mjs";
 
@@ -72,6 +72,37 @@ describe("start-up", () => {
   });
 });
 
+describe("start-up on two cores", () => {
+  // Chromium held to two cores (taskset), as a modest phone has: the first frame on a first
+  // visit (a fresh profile) and on a reload, three of each, printed; the median is the figure.
+  test("the first frame on two cores, first visit and cached", LIMIT, async (t) => {
+    const taskset = spawnSync("sh", ["-c", "command -v taskset"], { encoding: "utf8" }).stdout.trim();
+    if (!taskset) return t.skip("no taskset here");
+    fs.mkdirSync(SCRATCH, { recursive: true });
+    const wrapper = path.join(SCRATCH, "chromium-two-cores");
+    fs.writeFileSync(wrapper, "#!/bin/sh\nexec " + taskset + " -c 0,1 " + chromiumPath() + " \"$@\"\n", { mode: 0o755 });
+    const pinned = await launch(wrapper);
+    t.after(() => pinned.close());
+    const first = [], cached = [], decoded = [];
+    for (let run = 0; run < 4; ++run) {
+      const p = await openPhone(pinned);
+      const a = await start(p.page, server.url);
+      decoded.push((await clipsReady(p.page)).clips_ready_ms);
+      const b = await start(p.page, server.url);
+      // The first run warms the browser itself up: not counted.
+      if (run > 0) {
+        first.push(a.first_frame_ms);
+        cached.push(b.first_frame_ms);
+      }
+      await p.context.close();
+    }
+    const median = (v) => [...v].sort((x, y) => x - y)[Math.floor(v.length / 2)];
+    console.log("# two cores: first frame " + ms(median(first)) + " on a first visit (" + first.map(ms).join(", ") +
+                "; target 250 ms), " + ms(median(cached)) + " cached (" + cached.map(ms).join(", ") +
+                "; target 150 ms); every clip decoded at " + ms(median(decoded)) + " (target 1 s)");
+  });
+});
+
 describe("a slow link", () => {
   // A first visit on a phone's slow link: from the moment the page is there, a picture and a
   // bar filling show the app is coming (never a black or empty screen), until the first frame.
@@ -111,6 +142,18 @@ describe("a slow link", () => {
                 [...bars].map(parseFloat).reduce((a, b) => Math.max(a, b), 0).toFixed(0) + "%");
     assert.ok(bars.size >= 3, "the bar fills as the app arrives: " + JSON.stringify([...bars]));
     assert.equal((await seen()).shown, false, "the picture goes with the first frame");
+  });
+
+  test("a first visit at 9 Mbps and 40 ms", LIMIT, async (t) => {
+    const p = await openPhone(browser);
+    t.after(() => p.context.close());
+    await p.cdp.send("Network.enable");
+    await p.cdp.send("Network.emulateNetworkConditions",
+                     { offline: false, latency: 40, downloadThroughput: 9e6 / 8, uploadThroughput: 3e6 / 8 });
+    const figures = await start(p.page, server.url);
+    const all = await clipsReady(p.page, 60000);
+    console.log("# 9 Mbps / 40 ms: the first frame " + ms(figures.first_frame_ms) + " after navigation, every clip in and decoded at " +
+                ms(all.clips_ready_ms));
   });
 });
 

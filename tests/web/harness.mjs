@@ -38,9 +38,9 @@ export function chromiumPath() {
   return found;
 }
 
-export function launch() {
+export function launch(executablePath = chromiumPath()) {
   return chromium.launch({
-    executablePath: chromiumPath(),
+    executablePath,
     headless: true,
     // playwright-core gives each launch a fresh profile folder and passes --no-sandbox.
     args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",

@@ -75,7 +75,7 @@ export function stopListening() {
 
 // The keys (indices into keysHz) whose onsets the frames show, in order, each with the page
 // time of the first frame that heard it.
-export function onsets(frames, { riseMs = RISE_MS, quietDb = -75, minRise = 0.03, ghostMs = 150 } = {}) {
+export function onsets(frames, { riseMs = RISE_MS, quietDb = -75, minRise = 0.03, ghostMs = 150, flickerMs = 30 } = {}) {
   let loudest = 0;
   for (const f of frames) for (const s of f.scores) loudest = Math.max(loudest, s);
   const found = [];
@@ -103,8 +103,11 @@ export function onsets(frames, { riseMs = RISE_MS, quietDb = -75, minRise = 0.03
       current = best;
     }
   }
-  // The key an octave below shares every other harmonic, so it rises just after the real one.
-  return found.filter((e, i) => !found.slice(0, i).some((o) =>
+  // A note's first moments are broad in the spectrum: a neighbour may lead for a frame or two
+  // before the note itself does. The key an octave below shares every other harmonic, so it
+  // rises just after the real one.
+  const steady = found.filter((e, i) => !(i + 1 < found.length && found[i + 1].t - e.t < flickerMs));
+  return steady.filter((e, i) => !steady.slice(0, i).some((o) =>
     Math.abs(o.key - e.key) === 12 && e.t - o.t <= ghostMs));
 }
 
