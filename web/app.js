@@ -161,7 +161,13 @@
       resolveReady();
       // The sound, if it is not made yet; the rest of the clips, then the offline copy: the
       // worker then takes every file from the browser's cache instead of downloading it again.
-      if (globalThis.PageAudio) globalThis.PageAudio.start();
+      const sound = globalThis.PageAudio;
+      if (sound) {
+        sound.start();
+        sound.ready.then((path) => {
+          if (path === "none" && sound.failure) show("Little Keys could not load its sound.", true);
+        });
+      }
       fetchLater().then(keepOffline);
     }
     for (let w = frameWaiters.length - 1; w >= 0; --w) {

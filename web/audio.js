@@ -28,6 +28,8 @@
     output: null,
     // "worklet", "fallback" or "none" once the mixer runs (or cannot); null before.
     path: null,
+    // Why the mixer could not run, naming the file, when one failed to load; null otherwise.
+    failure: null,
     // Resolves with `path`.
     ready: null,
 
@@ -200,10 +202,11 @@
     if (!compiled)
       compiled = fetch(url("mixer.wasm"))
         .then((r) => {
-          if (!r.ok) throw new Error("mixer.wasm: " + r.status);
+          if (!r.ok) throw new Error("mixer.wasm: HTTP " + r.status);
           return r.arrayBuffer();
         })
-        .then((bytes) => WebAssembly.compile(bytes).then((module) => ({ module, bytes })));
+        .then((bytes) => WebAssembly.compile(bytes).then((module) => ({ module, bytes }),
+                                                          (e) => { throw new Error("mixer.wasm: " + e.message); }));
     return compiled;
   }
 
@@ -220,7 +223,10 @@
     try {
       await fallback(context);
     } catch (e) {
-      console.warn("Little Keys: no sound (" + (e && e.message) + ")");
+      // A file of the sound did not load (a 404, a cut file): the page says so and offers to
+      // try again, rather than a silent piano.
+      audio.failure = (e && e.message) || String(e);
+      console.error("littlekeys: no sound: " + audio.failure);
       audio.path = "none";
       held = [];
       settle("none");

@@ -497,8 +497,11 @@ describe("site integrity", () => {
     assert.ok(p.problems.some((x) => /cannot run the app/.test(x)), "the console says why: " + JSON.stringify(p.problems));
   });
 
-  test("a load that fails shows a way to try again, and the console names the file", LIMIT, async (t) => {
-    const file = path.join(copy, "littlekeys.data");
+  // The app's data (before the first frame) and its mixer (after it: a silent piano is no
+  // piano).
+  for (const missing of ["littlekeys.data", "mixer.wasm"])
+  test("a load that fails (" + missing + " missing) shows a way to try again, and the console names the file", LIMIT, async (t) => {
+    const file = path.join(copy, missing);
     const good = fs.readFileSync(file);
     fs.renameSync(file, file + ".away");
     t.after(() => { if (fs.existsSync(file + ".away")) fs.renameSync(file + ".away", file); });
@@ -507,7 +510,7 @@ describe("site integrity", () => {
     await p.page.goto(hosted.url);
     await p.page.waitForSelector("#again", { state: "visible", timeout: 15000 });
     console.log("# a failed load says: " + JSON.stringify(await p.page.textContent("#message")));
-    assert.ok(p.problems.some((x) => /^(console|page) error.*littlekeys\.data/.test(x)),
+    assert.ok(p.problems.some((x) => /^(console|page) error/.test(x) && x.includes(missing)),
               "the console names the file: " + JSON.stringify(p.problems));
     // The file back, the button starts the app.
     fs.renameSync(file + ".away", file);
@@ -515,6 +518,7 @@ describe("site integrity", () => {
     await Promise.all([p.page.waitForNavigation(), p.page.click("#again")]);
     await p.page.waitForFunction(() => window.littlekeys && window.littlekeys.ready, null, { timeout: 20000 });
     await p.page.evaluate(() => window.littlekeys.ready);
+    assert.equal(await p.page.evaluate(() => globalThis.PageAudio.ready), "worklet");
   });
 
   test("a file cut short is never cached, and the good file is taken once it is back", LIMIT, async (t) => {

@@ -106,9 +106,9 @@ export function onsets(frames, { riseMs = RISE_MS, quietDb = -75, minRise = 0.03
   // A note's first moments are broad in the spectrum: a neighbour may lead for a frame or two
   // before the note itself does. The key an octave below shares every other harmonic, so it
   // rises just after the real one.
-  const steady = found.filter((e, i) => !(i + 1 < found.length && found[i + 1].t - e.t < flickerMs));
-  return steady.filter((e, i) => !steady.slice(0, i).some((o) =>
+  const real = found.filter((e, i) => !found.slice(0, i).some((o) =>
     Math.abs(o.key - e.key) === 12 && e.t - o.t <= ghostMs));
+  return real.filter((e, i) => !(i + 1 < real.length && real[i + 1].t - e.t < flickerMs));
 }
 
 export { HARMONICS, RISE_MS };
