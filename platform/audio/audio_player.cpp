@@ -76,8 +76,10 @@ void AudioPlayer::start_voice(int sync_voice)
     waiting_ = false;
     if (!attach())
         return;
+    file_coming_ = false;
     if (!clip_->ready()) {
         if (auto* library = app().service<ClipLibrary>()) {
+            file_coming_ = library->coming(clip_->name);
             library->need(*clip_);
             for (const std::string& line : library->take_failures())
                 app().diagnostic(line);
@@ -196,10 +198,11 @@ void AudioPlayer::tick(double dt)
         return;
     if (waiting_) {
         // The voice starts once the clip is ready; until then the position holds at the cue.
-        // A note whose clip is not in after a moment (still downloading) would sound long
-        // after its finger: it is dropped. A loop starts whenever its clip is in.
+        // A note played while its clip's file was still to come (a page downloading it) would
+        // sound long after its finger: after a moment it is dropped. A loop starts whenever
+        // its clip is in, and a clip only being decoded is waited for.
         waited_ += dt;
-        if (!loop_ && waited_ > kLongestWait && !clip_->ready()) {
+        if (file_coming_ && !loop_ && waited_ > kLongestWait && !clip_->ready()) {
             waiting_ = playing_ = false;
             return;
         }

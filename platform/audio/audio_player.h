@@ -82,6 +82,7 @@ private:
     bool waiting_ = false;   // playing, for a clip not yet ready
     int waiting_sync_ = -1;  // the voice to start in step with then
     double waited_ = 0;      // seconds of frames it has waited
+    bool file_coming_ = false;  // its clip's file was not in yet when it was played
     static constexpr double kLongestWait = 0.2;
 };
 
