@@ -39,6 +39,14 @@
   function show(text, retry = false) {
     loaded();
     message.textContent = "";
+    // The loading picture again, greyed: the piano is not coming this time.
+    const picture = loading && loading.querySelector("svg");
+    if (picture) {
+      const grey = picture.cloneNode(true);
+      grey.setAttribute("class", "stopped");
+      grey.setAttribute("aria-hidden", "true");
+      message.appendChild(grey);
+    }
     const words = document.createElement("p");
     words.textContent = text;
     message.appendChild(words);

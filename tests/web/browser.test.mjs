@@ -510,6 +510,8 @@ describe("site integrity", () => {
     await p.page.goto(hosted.url);
     await p.page.waitForSelector("#again", { state: "visible", timeout: 15000 });
     console.log("# a failed load says: " + JSON.stringify(await p.page.textContent("#message")));
+    assert.ok(await p.page.isVisible("#message svg"), "a picture beside the words");
+    if (missing === "mixer.wasm") console.log("# shot " + (await shot(p.page, "failed_load.png")));
     assert.ok(p.problems.some((x) => /^(console|page) error/.test(x) && x.includes(missing)),
               "the console names the file: " + JSON.stringify(p.problems));
     // The file back, the button starts the app.
