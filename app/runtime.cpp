@@ -56,7 +56,11 @@ AppParts::AppParts(const std::string& data_dir, ClipLoading loading, uint32_t ou
     clips.set_check_at_load(loading != ClipLoading::idle);
     register_all_types(registry);
     add_picture("turn", turn_picture());
-    scenes = std::make_unique<SceneFiles>(data_dir + "/app/shell/scenes", registry, clips);
+    // The page reads each scene file when it first builds it: its first frame needs only the
+    // first (the rest are checked between frames after it, as their clips are decoded).
+    scenes = std::make_unique<SceneFiles>(data_dir + "/app/shell/scenes", registry, clips,
+                                          loading == ClipLoading::idle ? SceneFiles::Reading::when_built
+                                                                       : SceneFiles::Reading::at_start);
 }
 
 AppParts::~AppParts()

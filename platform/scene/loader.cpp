@@ -237,25 +237,36 @@ std::vector<SceneFiles::Listed> SceneFiles::parse_list(const Json& doc, const st
     return out;
 }
 
-SceneFiles::SceneFiles(const std::string& dir, const Registry& registry, ClipLibrary& clips)
+SceneFiles::SceneFiles(const std::string& dir, const Registry& registry, ClipLibrary& clips, Reading reading)
     : loader_(registry, clips)
 {
     const std::string list = dir + "/build.json";
-    // A file listed twice is read and held once.
-    std::map<std::string, std::shared_ptr<const Json>> read;
-    for (const Listed& l : parse_list(read_json_file(list), list)) {
-        const std::string path = dir + "/" + l.file;
-        std::shared_ptr<const Json>& parsed = read[l.file];
-        if (!parsed)
-            parsed = std::make_shared<const Json>(read_json_file(path));
-        entries_.push_back({l.name, path, parsed});
+    for (const Listed& l : parse_list(read_json_file(list), list))
+        entries_.push_back({l.name, dir + "/" + l.file, nullptr});
+    if (reading == Reading::at_start)
+        for (size_t i = 0; i < entries_.size(); ++i)
+            doc(i);
+}
+
+const Json& SceneFiles::doc(size_t index)
+{
+    Entry& e = entries_.at(index);
+    if (!e.doc) {
+        // A file listed twice is read and held once.
+        for (const Entry& other : entries_)
+            if (other.doc && other.file == e.file)
+                e.doc = other.doc;
+        if (!e.doc)
+            e.doc = std::make_shared<const Json>(read_json_file(e.file));
     }
+    return *e.doc;
 }
 
 std::unique_ptr<Scene> SceneFiles::build(App& app, size_t index)
 {
+    const Json& d = doc(index);
     const Entry& e = entries_.at(index);
-    return loader_.build(app, *e.doc, e.file, e.name);
+    return loader_.build(app, d, e.file, e.name);
 }
 
 void SceneFiles::validate_all(App& app)

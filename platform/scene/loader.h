@@ -41,7 +41,11 @@ private:
 // and parsed once, up front.
 class SceneFiles final : public SceneSource {
 public:
-    SceneFiles(const std::string& dir, const Registry& registry, ClipLibrary& clips);
+    // When each scene file is read: all of them here (a fault stops the start with its
+    // message), or each when it is first built (a page, whose first frame needs only the
+    // first scene; validate_all after it reports the rest the same way).
+    enum class Reading { at_start, when_built };
+    SceneFiles(const std::string& dir, const Registry& registry, ClipLibrary& clips, Reading reading = Reading::at_start);
 
     size_t scene_count() const override { return entries_.size(); }
     std::string scene_name(size_t index) const override { return entries_.at(index).name; }
@@ -60,8 +64,9 @@ private:
     struct Entry {
         std::string name;
         std::string file;
-        std::shared_ptr<const Json> doc;
+        std::shared_ptr<const Json> doc;  // null until read (Reading::when_built)
     };
+    const Json& doc(size_t index);
     SceneLoader loader_;
     std::vector<Entry> entries_;
 };

@@ -358,6 +358,39 @@ TEST_F(LoaderTest, BuildOrderFaultsNameTheFileAndThePlace)
     std::filesystem::remove_all(dir);
 }
 
+// The page reads each scene file when it first builds it: a fault in a later file does not
+// stop the start, and building that scene (as the check after the first frame does) reports
+// it as the start would have.
+TEST_F(LoaderTest, ScenesReadWhenBuiltReportTheirFaultsAtTheirBuildAsAtStart)
+{
+    const std::string dir = ::testing::TempDir() + "/lk_when_built_" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/build.json")
+        << R"({"scenes": [{"name": "A", "file": "a.json"}, {"name": "B", "file": "b.json"}, {"name": "A", "file": "a.json"}]})";
+    std::ofstream(dir + "/a.json") << R"({"scene": "A", "objects": [{"name": "O"}]})";
+    std::ofstream(dir + "/b.json") << R"({"scene": "B", "objects": [}})";
+    std::string at_start;
+    try {
+        SceneFiles files(dir, registry, clips);
+        ADD_FAILURE() << "accepted";
+    } catch (const LoadError& e) {
+        at_start = e.what();
+    }
+    EXPECT_NE(at_start.find(dir + "/b.json: -: -: invalid JSON at line 1"), std::string::npos) << at_start;
+    SceneFiles later(dir, registry, clips, SceneFiles::Reading::when_built);
+    EXPECT_EQ(later.scene_count(), 3u);
+    EXPECT_NE(later.build(*app, 0)->find("O"), nullptr);
+    EXPECT_NE(later.build(*app, 2)->find("O"), nullptr);
+    try {
+        later.validate_all(*app);
+        ADD_FAILURE() << "accepted";
+    } catch (const LoadError& e) {
+        EXPECT_EQ(e.what(), at_start);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(LoaderTest, CheckRefusesAFolderAndNumbersBeyondADoubleByName)
 {
     EXPECT_EQ(check_scene_file(::testing::TempDir(), registry, clips),

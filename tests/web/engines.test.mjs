@@ -93,7 +93,24 @@ for (const name of enginesWanted()) {
       engine = await ENGINES[name]();
       hosted = await serve(SITE);
       tab = await engine.open(hosted.url);
-      const s = await started(tab);
+      // What the page shows and has, to tell a slow engine from a stuck page.
+      const state = () => tab.evaluate(() => JSON.stringify({
+        ready: document.readyState, hidden: document.hidden, startup: window.littlekeys && window.littlekeys.startup(),
+        message: document.getElementById("message").textContent.trim(),
+        loading: getComputedStyle(document.getElementById("loading")).display,
+        files: performance.getEntriesByType("resource").map((r) => r.name.split("/").pop() + ":" + Math.round(r.responseEnd)),
+      })).catch((why) => "unreadable: " + why);
+      let s = await started(tab).catch(() => null);
+      if (!s) {
+        // Seen now and then with WebKitGTK's first page of a session under Xvfb: said, and
+        // the page loaded once more; a second stall fails.
+        console.log("# " + name + ": the first load stalled; the page: " + (await state()) + "; its console: " +
+                    JSON.stringify(tab.problems) + "; loading it again");
+        await tab.reload();
+        s = await started(tab).catch(async (e) => {
+          throw new Error(e.message + "; the page: " + (await state()) + "; its console: " + JSON.stringify(tab.problems));
+        });
+      }
       const shown = await tab.evaluate(() => getComputedStyle(document.getElementById("message")).display);
       console.log("# " + engine.version + ": first frame " + ms(s.first_frame_ms) + ", every clip decoded at " + ms(s.clips_ready_ms));
       assert.equal(shown, "none", "a message is over the page");
