@@ -363,6 +363,8 @@ TEST_F(LoaderTest, BuildOrderFaultsNameTheFileAndThePlace)
 // it as the start would have.
 TEST_F(LoaderTest, ScenesReadWhenBuiltReportTheirFaultsAtTheirBuildAsAtStart)
 {
+    scene(R"({"scene": "S", "objects": []})");
+    start();  // an app to build them in
     const std::string dir = ::testing::TempDir() + "/lk_when_built_" + std::to_string(::getpid());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
