@@ -4,43 +4,13 @@
 
 #include "app/playing/music_list.h"
 #include "app/register.h"
+#include "app/shell/pictures.h"
 #include "platform/audio/audio_player.h"
 #include "platform/services/ads_overlay.h"
-#include "platform/ui/pictures.h"
 
 namespace lk {
 
 std::string font_path(const std::string& data_dir) { return data_dir + "/assets/fonts/LittleKeysSans-Regular.ttf"; }
-
-namespace {
-
-Shape box(float x, float y, float w, float h, float radius, Ink ink)
-{
-    Shape s;
-    s.kind = Shape::Kind::rect;
-    s.x = x;
-    s.y = y;
-    s.w = w;
-    s.h = h;
-    s.radius = radius;
-    s.ink = ink;
-    return s;
-}
-
-// A phone held upright, an arrow, and the phone lying on its side: turn me, no words needed.
-std::vector<Shape> turn_picture()
-{
-    const Ink white = Ink::of({1, 1, 1, 1}), screen = Ink::shade(-0.5f);
-    Shape head;
-    head.kind = Shape::Kind::polygon;
-    head.points = {{0.6f, 0.25f}, {0.74f, 0.36f}, {0.6f, 0.47f}};
-    head.ink = white;
-    return {box(0.06f, 0.1f, 0.28f, 0.6f, 0.05f, white), box(0.09f, 0.15f, 0.22f, 0.46f, 0.02f, screen),
-            box(0.4f, 0.32f, 0.22f, 0.08f, 0.0f, white),  head,
-            box(0.38f, 0.56f, 0.58f, 0.3f, 0.05f, white),  box(0.44f, 0.59f, 0.46f, 0.24f, 0.02f, screen)};
-}
-
-}  // namespace
 
 AppParts::AppParts(const std::string& data_dir, ClipLoading loading, uint32_t output_rate)
     : clips(data_dir + "/assets"), audio(output_rate), songs(SongBook::load(data_dir + "/app/lessons/songs.json")),
@@ -55,7 +25,7 @@ AppParts::AppParts(const std::string& data_dir, ClipLoading loading, uint32_t ou
     // checks each one before it reads it.
     clips.set_check_at_load(loading != ClipLoading::idle);
     register_all_types(registry);
-    add_picture("turn", turn_picture());
+    add_product_pictures();
     // The page reads each scene file when it first builds it: its first frame needs only the
     // first (the rest are checked between frames after it, as their clips are decoded).
     scenes = std::make_unique<SceneFiles>(data_dir + "/app/shell/scenes", registry, clips,

@@ -16,6 +16,8 @@ The rules:
                           (the key map type): anyone may include those.
   mixer-include           the mixer includes only the standard library (and its own files)
   product-name            platform/ names no key, object, label or title of the product
+  product-picture         platform/ draws no picture of the product: it names none of those
+                          app/shell/pictures.cpp gives (as a quoted name) and adds none
   folder-cycle            no include cycle between app/playing, app/recording and app/autoplay,
                           nor between platform/ui and platform/fx
 """
@@ -195,6 +197,30 @@ def check_product_names(files):
     return problems
 
 
+# The product's pictures, as app/shell/pictures.cpp gives them: {"name", shapes} rows.
+PICTURES_FILE = "app/shell/pictures.cpp"
+PICTURE_ROW = re.compile(r'\{"([a-z_]+)",\s')
+# Picture names that are also the engine's own words: the back key, a MIDI port's name.
+ENGINE_WORDS = {"back", "keys"}
+
+
+def check_product_pictures(files):
+    text = files.get(PICTURES_FILE, "")
+    names = set(PICTURE_ROW.findall(text[text.find("add_product_pictures"):])) - ENGINE_WORDS
+    quoted = re.compile(r'"(' + "|".join(sorted(map(re.escape, names))) + r')"') if names else None
+    problems = []
+    for path, body in files.items():
+        if not path.startswith("platform/"):
+            continue
+        for number, line in enumerate(body.split("\n"), 1):
+            if quoted:
+                for m in quoted.finditer(line):
+                    problems.append(f"{path}:{number}: product-picture: names the picture {m.group(1)!r}")
+            if "add_picture(" in line and not path.startswith("platform/ui/pictures."):
+                problems.append(f"{path}:{number}: product-picture: adds a picture")
+    return problems
+
+
 def check_folder_cycles(files):
     """A cycle among a group's folders, through any folders of the tree, is a fault."""
     edges = {}  # folder -> {folder: first (file, line) that makes the edge}
@@ -242,7 +268,8 @@ def check_folder_cycles(files):
 
 
 def check(files):
-    return check_includes(files) + check_product_names(files) + check_folder_cycles(files)
+    return (check_includes(files) + check_product_names(files) + check_product_pictures(files) +
+            check_folder_cycles(files))
 
 
 def self_test():
@@ -269,6 +296,10 @@ def self_test():
         "platform/backends/web/host.cpp": "#include <emscripten/html5.h>\n",
         "tests/platform/sdl_test.cpp": '#include "platform/backends/sdl/window.h"\n// Keyboard/C3\n',
         "platform/core/app.cpp": '/* #include "app/runtime.h" */\nconst char* s = "// #include <SDL.h>";\n',
+        "app/shell/pictures.cpp": ('void add_product_pictures()\n{\n    const Row pictures[] = {\n'
+                                   '        {"cat", cat()},\n        {"back", chevron(0.3f, 0.7f)},\n    };\n}\n'),
+        "platform/core/scene.cpp": 'hook_label(*b, "back");\n',
+        "platform/ui/pictures.cpp": 'void add_picture(std::string name, std::vector<Shape> shapes) {}\n',
     }
     plants = [
         ("platform-includes-app", "platform/core/scene.cpp", '#include "app/runtime.h"\n'),
@@ -286,6 +317,8 @@ def self_test():
         ("product-name", "platform/ui/screen.cpp", 'text = "Cat Piano";\n'),
         ("product-name", "platform/automation/driver.cpp", 'err << "littlekeys: " << line;\n'),
         ("product-name", "platform/backends/sdl/painter.cpp", 'fprintf(stderr, "Little Keys: no font");\n'),
+        ("product-picture", "platform/ui/screen.cpp", 'cmd.picture = "cat";\n'),
+        ("product-picture", "platform/ui/widgets.cpp", 'add_picture("dog", dog());\n'),
         ("folder-cycle", "app/recording/record_script.cpp", '#include "app/playing/pad.h"\n'),
         ("folder-cycle", "app/autoplay/autoplay.cpp", '#include "app/playing/pad.h"\n'),
         ("folder-cycle", "platform/ui/screen.cpp", '#include "platform/fx/effects.h"\n'),

@@ -114,6 +114,7 @@ TEST_F(LayoutTest, APicturesPlaceIsASquareCentredAtTheTopOrAtTheLeftOfItsButton)
 // each pixel is white only where the picture is placed to cover it.
 TEST_F(LayoutTest, EveryPainterDrawsThePictureInItsPlace)
 {
+    add_test_pictures();
     scene(R"({"scene": "S", "objects": [)" + image_object("Go", {0, 0, 1, 1}, "centre") + "]}");
     start();
     struct Case {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fixture.h"
+
 namespace lk::test {
 namespace {
 
@@ -55,6 +57,7 @@ std::vector<int> ops(const WebPainter& p)
 
 TEST(PaintStream, EachCommandBecomesItsOperations)
 {
+    add_test_pictures();
     DrawList list;
     list.cmds.push_back(rect_cmd({10, 20, 30, 40}, {1, 0, 0, 1}));
     list.cmds.push_back(rect_cmd({0, 0, 50, 50}, {0, 0, 0, 0}));        // invisible, no picture: nothing

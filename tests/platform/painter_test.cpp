@@ -13,6 +13,7 @@
 #include <limits>
 #include <set>
 
+#include "app/shell/pictures.h"
 #include "platform/ui/pictures.h"
 #include "support/fixture.h"
 
@@ -358,8 +359,10 @@ TEST_F(PainterTest, AMissingOrBrokenFontIsReportedAndEverythingElseIsPainted)
     std::filesystem::remove(junk);
 }
 
+// The product's pictures, as the app gives them to the engine.
 TEST_F(PainterTest, APictureDrawsInsideItsRectInWhiteOverTheColour)
 {
+    add_product_pictures();
     // Points in the picture's square: where each picture must be white, and where it must
     // leave the button's red showing.
     struct Case {
@@ -425,6 +428,7 @@ TEST_F(PainterTest, APictureDrawsInsideItsRectInWhiteOverTheColour)
 // when each corner follows the one before it around that point, one way, once round.
 TEST(Pictures, EveryPolygonIsStarShapedAboutItsMeanAndInsideItsSquare)
 {
+    add_product_pictures();
     ASSERT_FALSE(picture_names().empty());
     for (std::string_view name : picture_names()) {
         SCOPED_TRACE(std::string(name));
@@ -471,6 +475,7 @@ TEST(Pictures, EveryPolygonIsStarShapedAboutItsMeanAndInsideItsSquare)
 
 TEST_F(PainterTest, APictureFadesWithItsImageAndFollowsItsFill)
 {
+    add_test_pictures();
     DrawCmd faded = rect({0, 0, 100, 100}, {0, 0, 1, 0.5f});
     faded.picture = "stop";
     EXPECT_NEAR(paint(100, 100, {faded}).at(50, 50)[0], 128, 1);

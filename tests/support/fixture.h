@@ -19,6 +19,7 @@
 #include "platform/audio/audio_engine.h"
 #include "platform/core/app.h"
 #include "platform/scene/loader.h"
+#include "platform/ui/shapes.h"
 
 namespace lk::test {
 
@@ -56,6 +57,15 @@ private:
 
 // A folder of small test clips, made once per test run: t/0.25.wav, t/0.5.wav, t/1.wav and
 // t/2.wav (silent, 8 kHz mono, of those lengths in seconds).
+// Two plain pictures for the engine's own tests ("play", a triangle, and "stop", a rounded
+// square, drawn as the product draws them); the product's pictures are the app's to test.
+inline void add_test_pictures()
+{
+    const Ink white = Ink::of({1, 1, 1, 1});
+    add_picture("play", {shapes::polygon({{0.28f, 0.12f}, {0.94f, 0.5f}, {0.28f, 0.88f}}, white)});
+    add_picture("stop", {shapes::box(0.2f, 0.2f, 0.6f, 0.6f, 0.1f, white)});
+}
+
 inline std::string test_assets()
 {
     // Removed when the test process ends.
