@@ -14,9 +14,12 @@ import sys
 import tempfile
 import wave
 
+# The source tree: its data folder, wherever the build folder is.
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
 
 def peak_of_tap(app, cap, wav_path):
-    p = subprocess.Popen([app, "--headless", "--scene", "Record_Mode", "--audio-out", wav_path],
+    p = subprocess.Popen([app, "--headless", "--data", ROOT, "--scene", "Record_Mode", "--audio-out", wav_path],
                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
     def say(line):

@@ -59,7 +59,7 @@ public:
                                 "/out.raw ASAN_OPTIONS=detect_leaks=0 ";
         // Settings of its own, never the user's; a grown-up's choice lets the back key quit.
         sh("echo '{\"back_quits\": true}' >" + dir_ + "/settings.json");
-        sh(env + "\"" LK_PROGRAM "\" --scene Record_Mode --settings " + dir_ + "/settings.json --window " +
+        sh(env + "\"" LK_PROGRAM "\" --data \"" LK_SOURCE_DIR "\" --scene Record_Mode --settings " + dir_ + "/settings.json --window " +
            std::to_string(kWidth) + "x" + std::to_string(kHeight) + " >" + dir_ + "/app.out 2>" + dir_ +
            "/app.err & echo $! >" + dir_ + "/app.pid");
         const std::string wid = out_of("DISPLAY=" + display_ +

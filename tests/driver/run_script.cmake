@@ -8,7 +8,7 @@ set(extra "")
 if(first MATCHES "^# args: (.*)$")
   separate_arguments(extra UNIX_COMMAND "${CMAKE_MATCH_1}")
 endif()
-execute_process(COMMAND ${PROGRAM} --headless ${extra} --script ${SCRIPT}
+execute_process(COMMAND ${PROGRAM} --headless --data ${DATA} ${extra} --script ${SCRIPT}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 set(expected_rc 0)
 if(EXISTS ${dir}/${name}.rc)

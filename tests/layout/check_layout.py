@@ -71,7 +71,7 @@ STATES = [
 def reports(app, scene, commands):
     """{(width, height): (rects, areas, texts)} of one state on every screen, from one run."""
     script = "\n".join(["frames 70"] + commands + [f"layout {w} {h}" for w, h, _ in SCREENS]) + "\n"
-    run = subprocess.run([app, "--headless", "--scene", scene], input=script, capture_output=True, text=True,
+    run = subprocess.run([app, "--headless", "--data", ROOT, "--scene", scene], input=script, capture_output=True, text=True,
                          timeout=300)
     if run.returncode != 0:
         raise SystemExit(f"{scene}: the app failed ({run.returncode}):\n{run.stdout}{run.stderr}")

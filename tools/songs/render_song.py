@@ -111,7 +111,7 @@ def render(app, script, wav_path):
     """Runs the headless app on the script; returns its standard output."""
     if not os.access(app, os.X_OK):
         raise SystemExit("%s: not found; build the app first (or pass --app)" % app)
-    proc = subprocess.run([app, "--headless", "--fps", str(FPS), "--audio-out", wav_path, "--script", "-"],
+    proc = subprocess.run([app, "--headless", "--data", ROOT, "--fps", str(FPS), "--audio-out", wav_path, "--script", "-"],
                           input=script, capture_output=True, text=True)
     problems = [l for l in proc.stdout.splitlines() if l.startswith(("fail", "error"))]
     if proc.returncode != 0 or problems:
