@@ -5,7 +5,7 @@
 namespace lk {
 
 // A required scene reference, component or child was missing when an operation needed it.
-// Thrown at the point of use and caught at the dispatch boundary (see Dispatch::guard).
+// Thrown at the point of use and caught where the engine calls into a behaviour (App::guard).
 class SceneError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
