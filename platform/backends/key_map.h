@@ -53,6 +53,22 @@ public:
     // (black keys over white ones) leaves the bottom free.
     static Point tap_point(const PixelRect& r) { return {r.x + r.w / 2, r.y + r.h * 0.8f}; }
 
+    // Each key is a finger of its own, numbered past any screen's.
+    static constexpr int64_t kFingerBase = 1'000'000;
+    // Key i went down (its finger taps its object, a tap: its button clicks too) or up (its
+    // finger lifts off the screen: no click), on a screen of width x height pixels.
+    void key(App& app, PointerRouter& router, size_t i, bool down, float width, float height)
+    {
+        const int64_t finger = kFingerBase + static_cast<int64_t>(i);
+        if (!down) {
+            router.up(finger, -1, -1);
+        } else if (const SceneObject* o = target(app, i)) {
+            const Point p = tap_point(screen_rect(*o, width, height));
+            router.down(finger, p.x, p.y);
+            router.up(finger, p.x, p.y);
+        }
+    }
+
 private:
     std::vector<std::string> names_;
     std::vector<Weak<SceneObject>> targets_;

@@ -237,6 +237,22 @@ describe("sound", () => {
     clean(slid.p);
   });
 
+  // The computer's keys in music software's layout: A is C3, ; is E4, by their place on the
+  // keyboard (KeyboardEvent.code), the first one waking the sound.
+  test("a computer key plays its key", LIMIT, async (t) => {
+    const p = await phone(t);
+    await clipsReady(p.page);
+    const heard = [];
+    for (const [key, note] of [["a", "C3"], ["h", "A3"], [";", "E4"]]) {
+      const h = await hear(p.page, () => p.page.keyboard.press(key, { delay: 60 }));
+      heard.push(key + " " + JSON.stringify(h.keys));
+      assert.deepEqual(h.keys, [note], "the key " + key);
+      await command(p.page, "call Keyboard/" + note + " Pad.music_stop");
+    }
+    console.log("# computer keys: " + heard.join(", "));
+    clean(p);
+  });
+
   test("touch to sound once the sound is awake", LIMIT, async (t) => {
     const p = await phone(t);
     await clipsReady(p.page);

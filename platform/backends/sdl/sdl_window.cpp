@@ -16,7 +16,6 @@ namespace lk {
 namespace {
 
 constexpr int64_t kMouseFinger = -1;
-constexpr int64_t kKeyFingerBase = 1'000'000;  // finger of key map entry i: base + i
 
 
 }  // namespace
@@ -173,19 +172,9 @@ private:
                 app_.input().press(Key::back);
             return;
         }
-        for (size_t i = 0; i < w_.key_codes.size(); ++i) {
-            if (w_.key_codes[i] != code)
-                continue;
-            const int64_t finger = kKeyFingerBase + static_cast<int64_t>(i);
-            if (!down) {
-                router_.up(finger, -1, -1);  // lifting off the window: no click
-            } else if (const SceneObject* o = w_.key_targets.target(app_, i)) {
-                const Point p = KeyTargets::tap_point(
-                    screen_rect(*o, static_cast<float>(out_w_), static_cast<float>(out_h_)));
-                router_.down(finger, p.x, p.y);
-                router_.up(finger, p.x, p.y);  // a tap: its button clicks too
-            }
-        }
+        for (size_t i = 0; i < w_.key_codes.size(); ++i)
+            if (w_.key_codes[i] == code)
+                w_.key_targets.key(app_, router_, i, down, static_cast<float>(out_w_), static_cast<float>(out_h_));
     }
 
     // Each note as it came: stamped with its arrival, a tap on its key.

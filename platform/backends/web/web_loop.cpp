@@ -19,8 +19,6 @@ namespace lk {
 
 namespace {
 
-constexpr int64_t kKeyFingerBase = 1'000'000;  // finger of key map entry i: base + i
-
 // The page's animation frames run the app: the bridge refuses the driver's frames and wait
 // (its frames(n) waits for frames instead), so this runner is never asked to run any.
 class PageFrames final : public FrameRunner {
@@ -186,19 +184,9 @@ EMSCRIPTEN_KEEPALIVE void lk_web_key(int down, int back, int character, double t
                 p.run.app->input().press(lk::Key::back);
             return;
         }
-        for (size_t i = 0; i < p.key_chars.size(); ++i) {
-            if (p.key_chars[i] != static_cast<char>(character))
-                continue;
-            const int64_t finger = lk::kKeyFingerBase + static_cast<int64_t>(i);
-            if (!down) {
-                p.router->up(finger, -1, -1);  // lifting off the page: no click
-            } else if (const lk::SceneObject* o = p.keys.target(*p.run.app, i)) {
-                const lk::Point at = lk::KeyTargets::tap_point(
-                    lk::screen_rect(*o, static_cast<float>(p.width), static_cast<float>(p.height)));
-                p.router->down(finger, at.x, at.y);
-                p.router->up(finger, at.x, at.y);  // a tap: its button clicks too
-            }
-        }
+        for (size_t i = 0; i < p.key_chars.size(); ++i)
+            if (p.key_chars[i] == static_cast<char>(character))
+                p.keys.key(*p.run.app, *p.router, i, down != 0, static_cast<float>(p.width), static_cast<float>(p.height));
     });
     lk::after_input();
 }
