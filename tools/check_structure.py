@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the include rules of the source tree (see DESIGN.md, "Joints between the parts").
+"""Checks the include rules of the source tree (see docs/DESIGN.md, "The tree").
 
   python3 tools/check_structure.py [--root DIR]
 
