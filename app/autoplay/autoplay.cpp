@@ -28,14 +28,12 @@ void AutoPlay::start()
 
 void AutoPlay::update()
 {
+    // Guitar, marimba, the cat piano and any instrument added later follow the main chain,
+    // so a run always ends and a stop always works: no instrument leaves the keys locked.
     switch (selector->currentInstrument) {
-    case 0:
-    case 2:  // guitar, marimba and the cat piano follow the main chain too, so a run
-    case 4:  // always ends and a stop always works
-    case 5: dn1(); break;
     case 1: dn2(); break;
     case 3: dn3(); break;
-    default: break;
+    default: dn1(); break;
     }
 }
 

@@ -120,6 +120,7 @@ TEST_F(AutoPlayTest, TheInstrumentPicksTheSuccessor)
         {2, {"B", "C"}},  // the other instruments follow the main chain
         {4, {"B", "C"}},
         {5, {"B", "C"}},
+        {6, {"B", "C"}},  // one no chain names (a seventh instrument): the main chain, and it ends
     };
     for (const Case& c : cases) {
         instrument(c.instrument);
