@@ -22,8 +22,6 @@
   const texts = new Map();   // text id -> string, for the module's current text generation
   let textGeneration = -1;
 
-  // A message over the page; with `retry`, a big round arrow to try again (a reload), for a
-  // load that failed part-way (a file cut off, the network gone).
   // The picture shown until the first frame: its bar follows the app's download.
   const loading = document.getElementById("loading");
   const loadingBar = loading ? loading.querySelector(".fill") : null;
@@ -36,6 +34,8 @@
     if (loading) loading.style.display = "none";
   }
 
+  // A message over the page; with `retry`, a big round arrow to try again (a reload), for a
+  // load that failed part-way (a file cut off, the network gone).
   function show(text, retry = false) {
     loaded();
     message.textContent = "";

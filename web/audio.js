@@ -143,7 +143,7 @@
     audio.context = context;
     try {
       localStorage.setItem(RATE_KEY, String(context.sampleRate));
-    } catch (_) { /* no storage: the next start makes its context before its first frame */ }
+    } catch (_) { /* no storage: the next start guesses 48 kHz again */ }
     audio.output = context.createGain();
     audio.output.connect(context.destination);
     // Browsers start a context suspended until a gesture; the app's own handler for the same

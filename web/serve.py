@@ -45,15 +45,16 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     _lock = threading.Lock()
     _sent = 0  # the body's bytes of the current response
 
-    def compressed(self, path, st):
-        with self._lock:
-            hit = self._gzipped.get(path)
+    @classmethod
+    def compressed(cls, path, st):
+        with cls._lock:
+            hit = cls._gzipped.get(path)
             if hit and hit[0] == st.st_mtime_ns and hit[1] == st.st_size:
                 return hit[2]
         with open(path, "rb") as f:
             body = gzip.compress(f.read(), compresslevel=6, mtime=0)
-        with self._lock:
-            self._gzipped[path] = (st.st_mtime_ns, st.st_size, body)
+        with cls._lock:
+            cls._gzipped[path] = (st.st_mtime_ns, st.st_size, body)
         return body
 
     def send_head(self):
@@ -114,7 +115,7 @@ def main():
         for f in files:
             path = os.path.join(folder, f)
             if os.path.splitext(f)[1] in COMPRESSED:
-                Handler.compressed(Handler, path, os.stat(path))
+                Handler.compressed(path, os.stat(path))
     handler = functools.partial(Handler, directory=args.dir)
     server = http.server.ThreadingHTTPServer((args.host, args.port), handler)
     host, port = server.server_address[:2]

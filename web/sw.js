@@ -8,7 +8,7 @@
 // Only the build's own bytes are kept: a file cut short or changed (a partial upload, an old
 // copy in the browser's cache) is fetched again past the browser's cache, and if it is still
 // not the build's, the worker does not install, so the site never stays broken in the cache.
-// The page registers the worker once it has started, so the files it fetched are in the
+// The page registers the worker once every file has come, so the files it fetched are in the
 // browser's cache: the worker takes them from there (asking the server only whether they
 // still hold) instead of downloading them a second time.
 
@@ -36,8 +36,13 @@ async function fetchWhole(file, from = new URL(file, BASE).href) {
     const response = await fetch(new Request(from, { cache: mode }));
     if (!response.ok) continue;
     const body = await response.arrayBuffer();
-    if (want && body.byteLength === want[0] && (await sha256(body)) === want[1])
-      return new Response(body, { status: 200, statusText: "OK", headers: response.headers });
+    if (want && body.byteLength === want[0] && (await sha256(body)) === want[1]) {
+      // The bytes are kept decoded: the wire's compression and length no longer describe them.
+      const headers = new Headers(response.headers);
+      headers.delete("content-encoding");
+      headers.delete("content-length");
+      return new Response(body, { status: 200, statusText: "OK", headers });
+    }
   }
   throw new Error("littlekeys: " + file + " is not the file this build made (cut short or changed); not kept");
 }

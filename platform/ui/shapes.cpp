@@ -12,18 +12,6 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 }  // namespace
 
-Shape circle(float x, float y, float w, float h, Ink ink)
-{
-    Shape s;
-    s.kind = Shape::Kind::circle;
-    s.x = x;
-    s.y = y;
-    s.w = w;
-    s.h = h;
-    s.ink = ink;
-    return s;
-}
-
 Shape box(float x, float y, float w, float h, float radius, Ink ink)
 {
     Shape s;
@@ -34,6 +22,13 @@ Shape box(float x, float y, float w, float h, float radius, Ink ink)
     s.h = h;
     s.radius = radius;
     s.ink = ink;
+    return s;
+}
+
+Shape circle(float x, float y, float w, float h, Ink ink)
+{
+    Shape s = box(x, y, w, h, 0, ink);
+    s.kind = Shape::Kind::circle;
     return s;
 }
 

@@ -104,14 +104,20 @@ describe("start-up on two cores", () => {
 });
 
 describe("a slow link", () => {
-  // A first visit on a phone's slow link: from the moment the page is there, a picture and a
-  // bar filling show the app is coming (never a black or empty screen), until the first frame.
-  test("a first visit at 1.6 Mbps and 150 ms shows a picture and a bar filling until the first frame", LIMIT, async (t) => {
+  // A fresh phone whose link has the given speed (bits a second down, and up) and latency.
+  async function throttled(t, down, up, latency) {
     const p = await openPhone(browser);
     t.after(() => p.context.close());
     await p.cdp.send("Network.enable");
     await p.cdp.send("Network.emulateNetworkConditions",
-                     { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
+                     { offline: false, latency, downloadThroughput: down / 8, uploadThroughput: up / 8 });
+    return p;
+  }
+
+  // A first visit on a phone's slow link: from the moment the page is there, a picture and a
+  // bar filling show the app is coming (never a black or empty screen), until the first frame.
+  test("a first visit at 1.6 Mbps and 150 ms shows a picture and a bar filling until the first frame", LIMIT, async (t) => {
+    const p = await throttled(t, 1.6e6, 0.75e6, 150);
     const t0 = Date.now();
     await p.page.goto(server.url, { waitUntil: "domcontentloaded" });
     const shownAt = Date.now() - t0;
@@ -145,11 +151,7 @@ describe("a slow link", () => {
   });
 
   test("a first visit at 9 Mbps and 40 ms", LIMIT, async (t) => {
-    const p = await openPhone(browser);
-    t.after(() => p.context.close());
-    await p.cdp.send("Network.enable");
-    await p.cdp.send("Network.emulateNetworkConditions",
-                     { offline: false, latency: 40, downloadThroughput: 9e6 / 8, uploadThroughput: 3e6 / 8 });
+    const p = await throttled(t, 9e6, 3e6, 40);
     const figures = await start(p.page, server.url);
     const all = await clipsReady(p.page, 60000);
     console.log("# 9 Mbps / 40 ms: the first frame " + ms(figures.first_frame_ms) + " after navigation, every clip in and decoded at " +
