@@ -26,6 +26,10 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import instruments  # noqa: E402  (the instrument table)
+import keys  # noqa: E402  (the key table)
+
 SOURCE_EXTENSIONS = (".h", ".hpp", ".hh", ".inl", ".ipp", ".c", ".cc", ".cpp", ".cxx")
 # Folders holding our own C++ (assets/, docs/ and build folders hold none).
 SOURCE_FOLDERS = ("app", "platform", "tests", "bench", "fuzz", "tools", "web")
@@ -49,11 +53,10 @@ ACYCLIC_GROUPS = [("app/playing", "app/recording", "app/autoplay"), ("platform/u
 
 # The product's names. Keys and object names are matched as whole words and exact case;
 # instrument labels too (lower-case "piano" is an ordinary word in a comment about keys).
-KEY_NAMES = ["C3", "C3_1", "D3", "D3_1", "E3", "F3", "F3_1", "G3", "G3_1", "A3", "A3_1", "B3",
-             "C4", "C4_1", "D4", "D4_1", "E4"]
+KEY_NAMES = keys.chromatic()
 OBJECT_NAMES = ["AdsPanel"]
-# What the instrument button shows (the MusicList's labels; "Piano" is also the scenes' first label).
-INSTRUMENT_LABELS = ["Piano", "Accordion", "Guitar", "Glockenspiel", "Marimba", "Cat Piano"]
+# What the instrument button shows, from the instrument table.
+INSTRUMENT_LABELS = [row["label"] for row in instruments.load()]
 PRODUCT_WORDS = re.compile(r"(?<![A-Za-z0-9_])(" + "|".join(
     re.escape(n) for n in sorted(KEY_NAMES + OBJECT_NAMES + INSTRUMENT_LABELS, key=len, reverse=True))
     + r")(?![A-Za-z0-9_])")

@@ -24,16 +24,32 @@ void AutoPlay::start()
     App* a = &app();
     stop.on_click.listen([a] { AutoStop(*a); });
     selector = &ml->require<MusicList>();  // last: the steps above never depend on it
+    variants_.clear();
+    for (int32_t i = 0; i < selector->instrument_count(); ++i)
+        variants_.push_back(variant_named(selector->demo_of(i)).value_or(Variant::dn1));
+}
+
+std::optional<AutoPlay::Variant> AutoPlay::variant_named(std::string_view name)
+{
+    if (name == "dn1")
+        return Variant::dn1;
+    if (name == "dn2")
+        return Variant::dn2;
+    if (name == "dn3")
+        return Variant::dn3;
+    return std::nullopt;
 }
 
 void AutoPlay::update()
 {
-    // Guitar, marimba, the cat piano and any instrument added later follow the main chain,
-    // so a run always ends and a stop always works: no instrument leaves the keys locked.
-    switch (selector->currentInstrument) {
-    case 1: dn2(); break;
-    case 3: dn3(); break;
-    default: dn1(); break;
+    // Every instrument of the table names its variant (the loader refuses one that does not);
+    // a number outside the table follows the main chain, so a run always ends.
+    const int32_t n = selector->currentInstrument;
+    const Variant v = n >= 0 && static_cast<size_t>(n) < variants_.size() ? variants_[static_cast<size_t>(n)] : Variant::dn1;
+    switch (v) {
+    case Variant::dn1: dn1(); break;
+    case Variant::dn2: dn2(); break;
+    case Variant::dn3: dn3(); break;
     }
 }
 
@@ -189,6 +205,16 @@ void AutoPlay::describe(TypeBuilder<AutoPlay>& b)
                     return "successor '" + s->get()->path() + "' has no AutoPlay";
             if (a.ml.get() && !a.ml.get()->get<MusicList>())
                 return "ml '" + a.ml.get()->path() + "' has no MusicList";
+            // A demo must know what to do under every instrument the child can choose.
+            if (const MusicList* m = a.ml.get() ? a.ml.get()->get<MusicList>() : nullptr) {
+                if (m->demos.empty())
+                    return "ml '" + a.ml.get()->path() + "': its MusicList names no demo variant (give demos, one of "
+                           "dn1, dn2, dn3 per instrument)";
+                for (int32_t i = 0; i < m->instrument_count(); ++i)
+                    if (!variant_named(m->demo_of(i)))
+                        return "ml '" + a.ml.get()->path() + "': demos[" + std::to_string(i) + "] '" +
+                               std::string(m->demo_of(i)) + "' is no variant AutoPlay runs (dn1, dn2, dn3)";
+            }
             for (const char* name : {"AutoBTN", "AutoStopButton", "Changing"})
                 if (!a.scene().find<Button>(name))
                     return std::string("needs an object named ") + name + " with a Button in its scene";

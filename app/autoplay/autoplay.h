@@ -2,6 +2,8 @@
 // Auto-play: chains of demo clips played one after another with the keys locked, and a
 // sequencer that sounds a row of objects one a second.
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/playing/autoplay_state.h"
@@ -31,6 +33,10 @@ public:
     void dn2();
     void dn3();
 
+    // The per-frame variants, as an instrument's row names them ("dn1" ...).
+    enum class Variant : uint8_t { dn1, dn2, dn3 };
+    static std::optional<Variant> variant_named(std::string_view name);
+
 private:
     // The steps the three variants share; false when the variant ends there.
     bool clip_end_or_stop();
@@ -39,6 +45,7 @@ private:
 
     Ref<AudioPlayer> audio;
     Ref<MusicList> selector;  // the MusicList on ml, found at start
+    std::vector<Variant> variants_;  // of each instrument of the selector, read at start
     bool IsPlay = false;
     bool ClipFnish = false;
     Weak<AutoPlay> nextScript;

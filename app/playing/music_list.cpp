@@ -13,8 +13,6 @@ namespace lk {
 
 namespace {
 
-const char* const kLabels[] = {"Piano", "Accordion", "Guitar", "Glockenspiel", "Marimba", "Cat Piano"};
-
 // The object the advertising adapter sits on; its rectangle is the banner's area.
 constexpr const char* kAdsPanel = "AdsPanel";
 
@@ -23,12 +21,12 @@ constexpr const char* kAdsPanel = "AdsPanel";
 void MusicList::start()
 {
     currentInstrument = 0;
-    text->text = "Piano";
+    text->text = labels[0];
     show_picture(0);
     // The child's instrument carries over a mode change; no advertisement comes with it.
     const int32_t kept = app().shared<MusicShared>().instrument;
-    if (kept > 0 && kept <= 5) {
-        text->text = kLabels[kept];
+    if (kept > 0 && kept < instrument_count()) {
+        text->text = labels[static_cast<size_t>(kept)];
         show_picture(kept);
         give_clips(kept, object().child_count(), {});
         currentInstrument = kept;
@@ -38,13 +36,12 @@ void MusicList::start()
 void MusicList::give_clips(int32_t instrument, size_t count, const std::function<void()>& after_each)
 {
     SceneObject& self = object();
-    const std::vector<ClipPtr>* lists[] = {&music1, &music2, &music3, &music4, &music5, &music6};
-    const std::vector<ClipPtr>& list = *lists[instrument];
+    const std::vector<ClipPtr>& list = music[static_cast<size_t>(instrument)];
     if (auto* library = app().service<ClipLibrary>())
         library->queue().to_front(std::span<const ClipPtr>(list.data(), std::min(list.size(), count)));
     for (size_t i = 0; i < count; ++i) {
         if (i >= list.size())
-            throw SceneError("music" + std::to_string(instrument + 1) + " has no clip for child " + std::to_string(i));
+            throw SceneError("music[" + std::to_string(instrument) + "] has no clip for child " + std::to_string(i));
         self.child(i).require<AudioPlayer>().set_clip(list[i]);
         if (after_each)
             after_each();
@@ -62,9 +59,9 @@ void MusicList::changeInstrument()
     SceneObject& self = object();
     const size_t count = self.child_count();
     const int32_t n = currentInstrument;
-    if (n >= 0 && n <= 5) {
-        const int32_t next = n == 5 ? 0 : n + 1;
-        text->text = kLabels[next];
+    if (n >= 0 && n < instrument_count()) {
+        const int32_t next = n + 1 == instrument_count() ? 0 : n + 1;
+        text->text = labels[static_cast<size_t>(next)];
         show_picture(next);
         give_clips(next, count, [&] {
             if (n == 0)
@@ -76,14 +73,16 @@ void MusicList::changeInstrument()
     scene().require<AdsAdapter>(kAdsPanel).RequestInterstitial();
 }
 
+std::string_view MusicList::demo_of(int32_t n) const
+{
+    return n >= 0 && static_cast<size_t>(n) < demos.size() ? std::string_view(demos[static_cast<size_t>(n)]) : "";
+}
+
 void MusicList::describe(TypeBuilder<MusicList>& b)
 {
-    b.field("music1", &MusicList::music1)
-        .field("music2", &MusicList::music2)
-        .field("music3", &MusicList::music3)
-        .field("music4", &MusicList::music4)
-        .field("music5", &MusicList::music5)
-        .field("music6", &MusicList::music6)
+    b.required("labels", &MusicList::labels)
+        .field("music", &MusicList::music)
+        .field("demos", &MusicList::demos)
         .required("text", &MusicList::text)
         .field("picture", &MusicList::picture)
         .field("pictures", &MusicList::pictures)
@@ -92,15 +91,23 @@ void MusicList::describe(TypeBuilder<MusicList>& b)
         .op("changeInstrument", &MusicList::changeInstrument)
         .check([](const MusicList& m) -> std::string {
             const SceneObject& self = m.object();
-            const std::vector<ClipPtr>* lists[] = {&m.music1, &m.music2, &m.music3, &m.music4, &m.music5, &m.music6};
-            for (int l = 0; l < 6; ++l)
-                if (lists[l]->size() < self.child_count())
-                    return "music" + std::to_string(l + 1) + " holds " + std::to_string(lists[l]->size()) +
+            const size_t count = m.labels.size();
+            if (count == 0)
+                return "labels holds no instrument: give one label per instrument";
+            if (m.music.size() != count)
+                return "music holds " + std::to_string(m.music.size()) + " clip lists for " + std::to_string(count) +
+                       " labels: give one list per instrument";
+            for (size_t l = 0; l < count; ++l)
+                if (m.music[l].size() < self.child_count())
+                    return "music[" + std::to_string(l) + "] holds " + std::to_string(m.music[l].size()) +
                            " clips for " + std::to_string(self.child_count()) + " children";
+            if (!m.demos.empty() && m.demos.size() != count)
+                return "demos holds " + std::to_string(m.demos.size()) + " names for " + std::to_string(count) +
+                       " labels: give one per instrument, or none";
             for (const auto& child : self.children())
                 if (!child->get<AudioPlayer>())
                     return "child '" + child->name() + "' has no AudioPlayer";
-            if (!m.pictures.empty() && m.pictures.size() != 6)
+            if (!m.pictures.empty() && m.pictures.size() != count)
                 return "pictures holds " + std::to_string(m.pictures.size()) + " names: give one per instrument, or none";
             if (!m.pictures.empty() && !m.picture)
                 return "pictures needs picture, the image that shows them";

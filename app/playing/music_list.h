@@ -1,9 +1,12 @@
 #pragma once
-// The instrument selector: cycles the keyboard through six instruments by giving every key
-// the clip at its position in the new instrument's list.
+// The instrument selector: cycles the keyboard through the instruments of its table (one row
+// per instrument, written into the scene from app/playing/instruments.json) by giving every
+// key the clip at its position in the new instrument's list.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio/clip.h"
@@ -17,12 +20,20 @@ namespace lk {
 class MusicList final : public Behaviour {
 public:
     LK_KIND(MusicList)
-    std::vector<ClipPtr> music1, music2, music3, music4, music5, music6;
+    // The table, one entry per instrument in cycle order: its clip list (clip i for child i),
+    // its label and the demo variant its chains run (read by AutoPlay).
+    std::vector<std::vector<ClipPtr>> music;
+    std::vector<std::string> labels;
+    std::vector<std::string> demos;
     Ref<Text> text;
     // Optional: the image that shows the instrument as a picture, and its picture for each list.
     Ref<Image> picture;
     std::vector<Picture> pictures;
     int32_t currentInstrument = 1;
+
+    int32_t instrument_count() const { return static_cast<int32_t>(labels.size()); }
+    // The demo variant of instrument `n`; "" for a number outside the table.
+    std::string_view demo_of(int32_t n) const;
 
     void start() override;
     void changeInstrument();

@@ -94,10 +94,12 @@ public:
                 if (t && !t->find(p.component->object()))
                     fail(obj.path(), kind, "needs a " + need + " on the same object");
             }
+        }
+        // Checks look across objects, so they wait until every field of every object is in.
+        for (const Pending& p : pending_)
             if (p.type->check)
                 if (const std::string fault = p.type->check(*p.component); !fault.empty())
-                    fail(obj.path(), kind, fault);
-        }
+                    fail(p.component->object().path(), p.type->name, fault);
     }
 
 private:

@@ -15,21 +15,29 @@ std::string element(const std::string& name, const std::string& clip, const std:
 
 std::string button(const std::string& name) { return R"({"name": ")" + name + R"(", "components": [{"kind": "Button"}]})"; }
 
+// A table of seven instruments, as the scene generator writes one: the product's six and a
+// seventh added as one more row.
+const char* const kSeven = R"("labels": ["Piano", "Accordion", "Guitar", "Glockenspiel", "Marimba", "Cat Piano", "Harp"],
+    "demos": ["dn1", "dn2", "dn1", "dn3", "dn1", "dn1", "dn3"], "music": [[], [], [], [], [], [], []])";
+
 class AutoPlayTest : public AppFixture {
 protected:
-    // Chains: A -> B -> C (nextPlay); A's NewPlay is C and NewPlay2 is B; B's NewPlay2 is C.
+    // Chains, by variant: A -> B -> C under dn1 (nextPlay); A -> D -> B under dn2 (NewPlay2 over
+    // NewPlay, then NewPlay); A -> B under dn3 (A has NewPlay2, B has none). B's clip ends
+    // between two frames.
     void SetUp() override
     {
         scene(R"({"scene": "S", "objects": [{"name": "Label", "components": [{"kind": "Text"}]},
             {"name": "AdsPanel", "components": [{"kind": "AdsAdapter"}]},
-            {"name": "Keys", "components": [{"kind": "MusicList", "text": "Label"}]},
+            {"name": "Keys", "components": [{"kind": "MusicList", "text": "Label", )" + std::string(kSeven) + R"(}]},
             {"name": "C3", "components": [{"kind": "AudioPlayer", "clip": "t/0.25.wav"}, {"kind": "Image"}, {"kind": "Pad"}]},
             {"name": "Sequencer", "components": [{"kind": "MusicNotesManagerScript", "buttonobjects": ["B", "C", "C3"]}]},
             {"name": "Empty", "components": [{"kind": "MusicNotesManagerScript"}]},)" +
               button("AutoBTN") + "," + button("AutoStopButton") + "," + button("Changing") + "," +
-              element("A", "t/0.5.wav", R"(, "nextPlay": "B", "NewPlay": "C", "NewPlay2": "B")") + "," +
-              element("B", "t/0.25.wav", R"(, "nextPlay": "C", "NewPlay2": "C")") + "," +
-              element("C", "t/0.25.wav", "") + "," + element("Self", "t/0.25.wav", R"(, "nextPlay": "Self")") + "]}");
+              element("A", "t/0.5.wav", R"(, "nextPlay": "B", "NewPlay": "C", "NewPlay2": "D")") + "," +
+              element("B", "t/0.255.wav", R"(, "nextPlay": "C")") + "," +
+              element("C", "t/0.25.wav", "") + "," + element("D", "t/0.25.wav", R"(, "nextPlay": "C", "NewPlay": "B")") +
+              "," + element("Self", "t/0.25.wav", R"(, "nextPlay": "Self")") + "]}");
         scene(R"({"scene": "Other", "objects": []})");
         start();
         frames(1);
@@ -45,7 +53,7 @@ protected:
     {
         std::map<std::string, std::vector<uint64_t>> out;
         std::map<std::string, uint64_t> seen;
-        for (const char* e : {"A", "B", "C"})
+        for (const char* e : {"A", "B", "C", "D"})
             seen[e] = starts(e);
         for (int i = 0; i < n; ++i) {
             frames(1);
@@ -81,7 +89,8 @@ TEST_F(AutoPlayTest, AChainPlaysInTurnWithTheKeysLockedAndEndsOnce)
     app->shared<RecordShared>().record = false;
 
     const auto started = run(120);
-    // Each starts in the frame in which the previous clip reached its length - 0.008 s.
+    // Each starts in the frame in which the previous clip reached its length - 0.008 s: B's
+    // 0.255 s reach 0.247 s in its 15th frame, its end only in the 16th.
     EXPECT_EQ(started.at("B"), std::vector<uint64_t>{f0 + 30});
     EXPECT_EQ(started.at("C"), std::vector<uint64_t>{f0 + 45});
     EXPECT_EQ(finished_lines(), 1);
@@ -107,20 +116,21 @@ TEST_F(AutoPlayTest, AStopEndsTheRunAtTheElementsNextFrame)
     EXPECT_TRUE(run(60).empty()) << "C never plays";
 }
 
-TEST_F(AutoPlayTest, TheInstrumentPicksTheSuccessor)
+TEST_F(AutoPlayTest, TheInstrumentsRowPicksTheVariant)
 {
     struct Case {
         int32_t instrument;
         std::vector<std::string> order;  // elements started after A
     };
     const Case cases[] = {
-        {0, {"B", "C"}},
-        {1, {"B", "C"}},  // NewPlay2 wins over NewPlay; C has no successor: the run ends
-        {3, {"B", "C"}},  // A and B have NewPlay2, so they pass to nextPlay; C ends it
-        {2, {"B", "C"}},  // the other instruments follow the main chain
+        {0, {"B", "C"}},  // dn1: nextPlay until it is empty
+        {1, {"D", "B"}},  // dn2: NewPlay2 wins over NewPlay; B has neither: the run ends
+        {2, {"B", "C"}},
+        {3, {"B"}},       // dn3: A has NewPlay2, so it passes to nextPlay; B has none and ends it
         {4, {"B", "C"}},
         {5, {"B", "C"}},
-        {6, {"B", "C"}},  // one no chain names (a seventh instrument): the main chain, and it ends
+        {6, {"B"}},       // the seventh row's own variant, dn3
+        {9, {"B", "C"}},  // a number outside the table follows the main chain, and it ends
     };
     for (const Case& c : cases) {
         instrument(c.instrument);
@@ -141,16 +151,42 @@ TEST_F(AutoPlayTest, TheInstrumentPicksTheSuccessor)
     }
 }
 
+TEST_F(AutoPlayTest, ADemoVariantNoInstrumentRowCanRunIsALoadError)
+{
+    const std::string chain = R"(, {"name": "AutoBTN", "components": [{"kind": "Button"}]},
+        {"name": "AutoStopButton", "components": [{"kind": "Button"}]}, {"name": "Changing", "components": [{"kind": "Button"}]},
+        {"name": "A", "components": [{"kind": "AudioPlayer"}, {"kind": "AutoPlay", "ml": "Keys"}]}]})";
+    auto keys = [&](const std::string& table) {
+        return R"({"scene": "S", "objects": [{"name": "Label", "components": [{"kind": "Text"}]},
+            {"name": "AdsPanel", "components": [{"kind": "AdsAdapter"}]},
+            {"name": "Keys", "components": [{"kind": "MusicList", "text": "Label", )" + table + "}]}" + chain;
+    };
+    struct Case {
+        std::string table, message;
+    };
+    const Case cases[] = {
+        {kSeven, ""},
+        {R"("labels": ["Piano", "Harp"], "demos": ["dn1", "dn4"], "music": [[], []])",
+         "t.json: A: AutoPlay: ml 'Keys': demos[1] 'dn4' is no variant AutoPlay runs (dn1, dn2, dn3)"},
+        {R"("labels": ["Piano", "Harp"], "music": [[], []])",
+         "t.json: A: AutoPlay: ml 'Keys': its MusicList names no demo variant (give demos, one of dn1, dn2, dn3 per "
+         "instrument)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(fault(keys(c.table)), c.message);
+    }
+}
+
 TEST_F(AutoPlayTest, UnderTheThirdVariantARunEndsWhereNewPlay2IsEmpty)
 {
     instrument(3);
     el("C").firstPlay();  // C has neither successor
     run(30);
     EXPECT_FALSE(shared().locked);
-    // B's NewPlay2 is set: it passes to its nextPlay, C, which then ends the run.
-    el("B").firstPlay();
-    const auto started = run(60);
-    EXPECT_EQ(started.count("C"), 1u);
+    // D's NewPlay2 is empty: it ends the run although its nextPlay is set.
+    el("D").firstPlay();
+    EXPECT_TRUE(run(60).empty());
     EXPECT_FALSE(shared().locked);
 }
 
@@ -195,11 +231,11 @@ TEST_F(AutoPlayTest, ASelfSuccessorRunsUntilStopped)
 
 TEST_F(AutoPlayTest, EveryStartedElementAddsOneStopListener)
 {
-    EXPECT_EQ(get<Button>("AutoStopButton").on_click.listener_count(), 4u);
+    EXPECT_EQ(get<Button>("AutoStopButton").on_click.listener_count(), 5u);
     instrument(0);
     el("A").firstPlay();
     frames(5);
-    get<Button>("AutoStopButton").click();  // AutoStop four times: the same as once
+    get<Button>("AutoStopButton").click();  // AutoStop five times: the same as once
     frames(1);
     EXPECT_EQ(finished_lines(), 1);
     EXPECT_FALSE(shared().locked);

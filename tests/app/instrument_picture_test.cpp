@@ -9,17 +9,19 @@ namespace lk::test {
 namespace {
 
 const std::string kSix = R"(["star", "balloon", "drum", "sun", "listen", "eraser"])";
+const std::string kTable = R"("labels": ["Piano", "Accordion", "Guitar", "Glockenspiel", "Marimba", "Cat Piano"],
+    "music": [[], [], [], [], [], []])";
 
 class InstrumentPictureTest : public AppFixture {
 protected:
     // A selector without keys (so it needs no clips), its label, and an image that starts
     // with a picture of no instrument.
-    static std::string selector(const std::string& fields)
+    static std::string selector(const std::string& fields, const std::string& table = kTable)
     {
         return R"({"scene": "S", "objects": [{"name": "Label", "components": [{"kind": "Text"}]},
             {"name": "AdsPanel", "components": [{"kind": "AdsAdapter"}]},
             {"name": "Shown", "components": [{"kind": "Image", "sprite": "modes"}]},
-            {"name": "Keys", "components": [{"kind": "MusicList", "text": "Label")" + fields + "}]}]}";
+            {"name": "Keys", "components": [{"kind": "MusicList", "text": "Label", )" + table + fields + "}]}]}";
     }
     std::string sprite() { return get<Image>("Shown").sprite.name; }
 };
@@ -52,6 +54,7 @@ TEST_F(InstrumentPictureTest, PicturesThatCannotFollowTheInstrumentAreRefusedAtL
         const char* what;
         std::string fields;
         std::string message;  // "" loads
+        std::string table = kTable;
     };
     const Case cases[] = {
         {"six with their image", R"(, "picture": "Shown", "pictures": )" + kSix, ""},
@@ -62,6 +65,13 @@ TEST_F(InstrumentPictureTest, PicturesThatCannotFollowTheInstrumentAreRefusedAtL
          "t.json: Keys: MusicList: pictures holds 5 names: give one per instrument, or none"},
         {"seven", R"(, "picture": "Shown", "pictures": ["a", "b", "c", "d", "e", "f", "g"])",
          "t.json: Keys: MusicList: pictures holds 7 names: give one per instrument, or none"},
+        {"a clip list short of the labels", "",
+         "t.json: Keys: MusicList: music holds 2 clip lists for 6 labels: give one list per instrument",
+         R"("labels": ["Piano", "Accordion", "Guitar", "Glockenspiel", "Marimba", "Cat Piano"], "music": [[], []])"},
+        {"no instrument", "", "t.json: Keys: MusicList: labels holds no instrument: give one label per instrument",
+         R"("labels": [], "music": [])"},
+        {"demos short of the labels", R"(, "demos": ["dn1"])",
+         "t.json: Keys: MusicList: demos holds 1 names for 6 labels: give one per instrument, or none"},
         {"one", R"(, "picture": "Shown", "pictures": ["star"])",
          "t.json: Keys: MusicList: pictures holds 1 names: give one per instrument, or none"},
         {"six without an image", R"(, "pictures": )" + kSix,
@@ -71,7 +81,7 @@ TEST_F(InstrumentPictureTest, PicturesThatCannotFollowTheInstrumentAreRefusedAtL
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(fault(selector(c.fields)), c.message);
+        EXPECT_EQ(fault(selector(c.fields, c.table)), c.message);
     }
 }
 
@@ -81,6 +91,9 @@ TEST(ShippedInstrumentPicture, TheTopBarsButtonShowsTheInstrumentTheKeysPlay)
 {
     const char* pictures[] = {"piano", "accordion", "guitar", "glockenspiel", "marimba", "cat"};
     const char* labels[] = {"Piano", "Accordion", "Guitar", "Glockenspiel", "Marimba", "Cat Piano"};
+    // The demo chains under each: the main chain, the second tune, the main chain, the first
+    // two lines, then the main chain.
+    const char* demos[] = {"dn1", "dn2", "dn1", "dn3", "dn1", "dn1"};
     for (const char* scene : {"Song_Mode", "Record_Mode"}) {
         SCOPED_TRACE(scene);
         std::ostringstream out, diag;
@@ -94,6 +107,7 @@ TEST(ShippedInstrumentPicture, TheTopBarsButtonShowsTheInstrumentTheKeysPlay)
             ASSERT_EQ(keys.currentInstrument, tap % 6);
             EXPECT_EQ(shown.sprite.name, pictures[tap % 6]);
             EXPECT_EQ(label.text, labels[tap % 6]);
+            EXPECT_EQ(keys.demo_of(keys.currentInstrument), demos[tap % 6]);
             DrawList list;
             build_draw_list(*happ.app().scene(), 800, 360, list);
             const auto drawn = std::find_if(list.cmds.begin(), list.cmds.end(), [&](const DrawCmd& c) {

@@ -280,43 +280,50 @@ TEST_F(PlayingTest, DecorationsAnswerEveryEntryAlsoWhileLocked)
     EXPECT_EQ(obj("Sun").scale, 1.0f);
 }
 
+// The product's instrument labels, and a seventh as a table would add it.
+const std::vector<std::string> kLabels = {"Piano", "Accordion", "Guitar", "Glockenspiel", "Marimba", "Cat Piano", "Harp"};
+
 class InstrumentTest : public PlayingTest {
 protected:
-    void build(int children)
+    // A selector of `rows` instruments over `children` keys: even rows play the short clip.
+    void build(int children, size_t rows = 6)
     {
-        std::string kids, lists;
+        std::string kids, labels, lists;
         for (int i = 0; i < children; ++i)
             kids += (i ? "," : "") + key("K" + std::to_string(i));
-        for (int l = 1; l <= 6; ++l) {
-            lists += R"(, "music)" + std::to_string(l) + R"(": [)";
+        for (size_t l = 0; l < rows; ++l) {
+            labels += (l ? ", \"" : "\"") + kLabels[l] + "\"";
+            lists += l ? ", [" : "[";
             for (int i = 0; i < children; ++i)
-                lists += std::string(i ? "," : "") + "\"t/" + (l % 2 ? "0.5" : "1") + ".wav\"";
+                lists += std::string(i ? "," : "") + "\"t/" + (l % 2 ? "1" : "0.5") + ".wav\"";
             lists += "]";
         }
         scene(R"({"scene": "S", "objects": [{"name": "Label", "components": [{"kind": "Text"}]},
             {"name": "AdsPanel", "components": [{"kind": "AdsAdapter"}]},
-            {"name": "Keys", "components": [{"kind": "MusicList", "text": "Label")" + lists + "}], \"children\": [" +
-              kids + "]}]}");
-        start();
+            {"name": "Keys", "components": [{"kind": "MusicList", "text": "Label", "labels": [)" + labels +
+              R"(], "music": [)" + lists + "]}], \"children\": [" + kids + "]}]}");
+        start(scenes.scene_count() - 1);
     }
     MusicList& selector() { return get<MusicList>("Keys"); }
     std::string label() { return get<Text>("Label").text; }
 };
 
-TEST_F(InstrumentTest, SixChangesCycleTheLabelsAndClipsBackToPiano)
+TEST_F(InstrumentTest, EachChangeStepsThroughTheTableAndBackToItsFirstRow)
 {
-    build(3);
-    EXPECT_EQ(selector().currentInstrument, 0);
-    EXPECT_EQ(label(), "Piano");
-    const char* labels[] = {"Accordion", "Guitar", "Glockenspiel", "Marimba", "Cat Piano", "Piano"};
-    for (int i = 0; i < 6; ++i) {
-        selector().changeInstrument();
-        EXPECT_EQ(label(), labels[i]);
-        EXPECT_EQ(selector().currentInstrument, (i + 1) % 6);
-        EXPECT_EQ(player("Keys/K2").clip(), selector().music2.empty() ? nullptr : (i % 2 ? selector().music1[2] : selector().music2[2]));
+    for (size_t rows : {size_t{6}, size_t{7}, size_t{1}}) {
+        SCOPED_TRACE(std::to_string(rows) + " instruments");
+        build(3, rows);
+        EXPECT_EQ(selector().currentInstrument, 0);
+        EXPECT_EQ(label(), "Piano");
+        for (size_t i = 1; i <= rows; ++i) {
+            selector().changeInstrument();
+            const size_t now = i % rows;
+            EXPECT_EQ(label(), kLabels[now]);
+            EXPECT_EQ(selector().currentInstrument, static_cast<int32_t>(now));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(player("Keys/K" + std::to_string(k)).clip(), selector().music[now][static_cast<size_t>(k)]);
+        }
     }
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(player("Keys/K" + std::to_string(i)).clip(), selector().music1[static_cast<size_t>(i)]);
 }
 
 TEST_F(InstrumentTest, LeavingPianoAsksOncePerChildToShowThenRequestsANewOne)
@@ -357,11 +364,11 @@ TEST_F(InstrumentTest, WithoutChildrenOrOutOfRangeOnlyTheRequestHappens)
     EXPECT_EQ(label(), "Accordion");
     EXPECT_EQ(selector().currentInstrument, 1);
     EXPECT_EQ(ad_lines().size(), 2u);  // create and load, no show request
-    selector().currentInstrument = 9;
+    selector().currentInstrument = 6;  // one past the table
     host.lines.clear();
     selector().changeInstrument();
     EXPECT_EQ(label(), "Accordion");
-    EXPECT_EQ(selector().currentInstrument, 9);
+    EXPECT_EQ(selector().currentInstrument, 6);
     EXPECT_EQ(ad_lines().size(), 2u);
 }
 

@@ -55,8 +55,6 @@ private:
     std::vector<std::string> names_;
 };
 
-// A folder of small test clips, made once per test run: t/0.25.wav, t/0.5.wav, t/1.wav and
-// t/2.wav (silent, 8 kHz mono, of those lengths in seconds).
 // Two plain pictures for the engine's own tests ("play", a triangle, and "stop", a rounded
 // square, drawn as the product draws them); the product's pictures are the app's to test.
 inline void add_test_pictures()
@@ -66,6 +64,9 @@ inline void add_test_pictures()
     add_picture("stop", {shapes::box(0.2f, 0.2f, 0.6f, 0.6f, 0.1f, white)});
 }
 
+// A folder of small test clips, made once per test run: t/0.25.wav, t/0.255.wav, t/0.5.wav,
+// t/1.wav and t/2.wav (silent, 8 kHz mono, of those lengths in seconds). 0.255 s ends between
+// two frames at 60 fps, as real clips do.
 inline std::string test_assets()
 {
     // Removed when the test process ends.
@@ -81,7 +82,7 @@ inline std::string test_assets()
         // One folder per process: CTest runs test processes side by side.
         const std::string d = ::testing::TempDir() + "/lk_test_assets_" + std::to_string(::getpid());
         std::filesystem::create_directories(d + "/t");
-        for (const char* len : {"0.25", "0.5", "1", "2"})
+        for (const char* len : {"0.25", "0.255", "0.5", "1", "2"})
             write_wav(d + "/t/" + len + ".wav", std::vector<int16_t>(static_cast<size_t>(std::stod(len) * 8000), 0),
                       8000, 1);
         std::ofstream(d + "/t/broken.ogg") << "not a clip";

@@ -18,6 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import instruments  # noqa: E402  (the app's instrument table)
 import keys  # noqa: E402  (the app's key table)
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -134,8 +135,8 @@ WHITE = keys.white()
 BLACK = keys.black()
 # Each black key sits on the boundary after the white keys below it.
 BLACK_AT = {k: sum(1 for w in keys.chromatic()[:keys.chromatic().index(k)] if not keys.is_black(w)) for k in BLACK}
-INSTRUMENTS = ["piano", "accordion", "guitar", "glockenspiel", "marimba", "cat"]
-INSTRUMENT_PICTURES = ["piano", "accordion", "guitar", "glockenspiel", "marimba", "cat"]
+# The instrument table, in cycle order (main() may read another, for a test).
+INSTRUMENTS = instruments.load()
 # A bright colour per key while it sounds, one per note name, so the rainbow repeats by octave.
 # Light enough for the dark letters on the white keys; a black key sounds in a deep shade of
 # its colour, under its white letter.
@@ -153,6 +154,10 @@ LOOPS = [("Drums", "drums", 1, "drum", "Drums"), ("Claps", "claps", 1, "claps", 
 
 def clip(inst, key):
     return f"instruments/{inst}/{key}.ogg"
+
+
+def instrument_clip(row, key):
+    return f"{row['clips']}/{key}.ogg"
 
 
 def label(text, color=(1, 1, 1, 1), size=0.6, rect=(0.1, 0.15, 0.8, 0.7), name="Label", enabled=True, row=None):
@@ -311,7 +316,7 @@ def keyboard(rect, lesson=False):
     w = 1.0 / len(WHITE)
 
     def key(k, rect, up, corner, black):
-        comps = [{"kind": "AudioPlayer", "clip": clip("piano", k), "volume": 0.8},
+        comps = [{"kind": "AudioPlayer", "clip": instrument_clip(INSTRUMENTS[0], k), "volume": 0.8},
                  {"kind": "Image", "color": up, "fill_method": "vertical", "corner": corner},
                  {"kind": "Pad", "UpColor": up,
                   "DownColor": [c * DEEP for c in RAINBOW[k[0]][:3]] + [1] if black else RAINBOW[k[0]]}]
@@ -333,10 +338,12 @@ def keyboard(rect, lesson=False):
         x = BLACK_AT[k] * w - bw / 2
         keys.append(key(k, [x, 0, bw, BLACK_HEIGHT], color("black_key"), 0.1, True))
     order = WHITE + BLACK
-    music = {f"music{i + 1}": [clip(inst, k) for k in order] for i, inst in enumerate(INSTRUMENTS)}
     return {"name": "Keyboard", "rect": rect,
-            "components": [dict({"kind": "MusicList", "text": "TopBar/Changing/Label", "picture": "TopBar/Changing",
-                                 "pictures": INSTRUMENT_PICTURES}, **music),
+            "components": [{"kind": "MusicList", "text": "TopBar/Changing/Label", "picture": "TopBar/Changing",
+                            "labels": [r["label"] for r in INSTRUMENTS],
+                            "pictures": [r["picture"] for r in INSTRUMENTS],
+                            "demos": [r["demo"] for r in INSTRUMENTS],
+                            "music": [[instrument_clip(r, k) for k in order] for r in INSTRUMENTS]},
                            {"kind": "Sliders", "slider": "TopBar/VolumeSlider"}],
             "children": keys}
 
@@ -540,8 +547,8 @@ def scene(name, mode_button, extra, lesson=False):
                    [call("Shell", "Game.SetActiveTrue")], guarded=True, picture="modes", row="top"),
             button(mode_name, MODE_BUTTON, color(mode_color), mode_text, mode_calls, guarded=True,
                    picture=mode_picture, row="top"),
-            button("Changing", INSTRUMENT_BUTTON, color("orange"), "Piano",
-                   [call("Keyboard", "MusicList.changeInstrument")], picture=INSTRUMENT_PICTURES[0], row="top"),
+            button("Changing", INSTRUMENT_BUTTON, color("orange"), INSTRUMENTS[0]["label"],
+                   [call("Keyboard", "MusicList.changeInstrument")], picture=INSTRUMENTS[0]["picture"], row="top"),
             button("AutoBTN", LISTEN_BUTTON, color("green"), "Listen",
                    [call("Demo/Twinkle1", "AutoPlay.firstPlay")], picture="listen", row="top"),
             button("AutoStopButton", STOP_BUTTON, color("red"), "Stop", [], picture="stop", row="top"),
@@ -676,7 +683,11 @@ def main():
     parser.add_argument("--out", default=OUT, help="the folder to write into (default: %(default)s)")
     parser.add_argument("--check", action="store_true",
                         help="write nothing; fail if the files in --out differ from what would be written")
+    parser.add_argument("--instruments", default=instruments.TABLE,
+                        help="the instrument table to read (default: %(default)s)")
     args = parser.parse_args()
+    global INSTRUMENTS
+    INSTRUMENTS = instruments.load(args.instruments)
     if args.check:
         return check(args.out)
     write(args.out)

@@ -1,5 +1,6 @@
 // make_assets: renders every audio asset of Little Keys, checks what was written by decoding it
 // again, and prints a summary. Exits 1 when any check fails.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/playing/keys.h"
 #include "codec.h"
@@ -62,27 +65,67 @@ constexpr std::array<Key, lk::keys::kCount> kKeys = [] {
     return out;
 }();
 
+// A row of the app's instrument table (app/playing/instruments.json) with a General MIDI sound.
 struct Instrument {
-    const char* name;
-    int program;
-    int transpose;  // semitones between the key and the note played
-    int velocity;
-    int hold_ms;    // key held this long, then released
-    int length_ms;  // whole clip
-    int fade_ms;    // closing fade
-    const char* why;
+    std::string name;
+    std::string clips;  // folder under assets/
+    int program = 0;
+    int transpose = 0;  // semitones between the key and the note played
+    int velocity = 0;
+    int hold_ms = 0;    // key held this long, then released
+    int length_ms = 0;  // whole clip
+    int fade_ms = 0;    // closing fade
+    std::string why;
 };
 
-constexpr std::array<Instrument, 5> kInstruments{{
-    {"piano", 0, 0, 96, 1500, 2200, 300, ""},
-    {"accordion", 21, 0, 92, 1200, 1700, 200, ""},
-    // Nylon strings: rounder and softer than the steel-string preset next to it.
-    {"guitar", 24, 0, 100, 1600, 2000, 300, ", chosen over the brighter steel-string program 25"},
-    // A real glockenspiel sounds two octaves above its written range; at key pitch the
-    // preset is stretched far below its samples and turns dull.
-    {"glockenspiel", 9, 24, 92, 1500, 2000, 300, ", sounding two octaves above the key (C3 key plays C5)"},
-    {"marimba", 12, 0, 100, 1000, 1600, 300, ""},
-}};
+// The table's rows, split by how their clips are made: soundfont programs and the meowing voice
+// (rows without a sound are made some other way and left alone).
+struct InstrumentTable {
+    std::vector<Instrument> programs;
+    std::vector<std::string> meows;  // clip folders
+};
+
+InstrumentTable read_instruments(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(path + ": cannot read");
+    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("instruments") || !doc["instruments"].is_array())
+        throw std::runtime_error(path + ": expected an object with a list of instruments");
+    InstrumentTable table;
+    for (size_t i = 0; i < doc["instruments"].size(); ++i) {
+        const nlohmann::json& row = doc["instruments"][i];
+        const std::string where = path + ": instruments[" + std::to_string(i) + "]";
+        try {
+            if (!row.contains("sound"))
+                continue;
+            const nlohmann::json& sound = row.at("sound");
+            const std::string clips = row.at("clips").get<std::string>();
+            if (sound.contains("voice")) {
+                if (sound.at("voice").get<std::string>() != "meow")
+                    throw std::runtime_error("no voice named " + sound.at("voice").dump());
+                table.meows.push_back(clips);
+                continue;
+            }
+            Instrument ins;
+            ins.name = row.at("name").get<std::string>();
+            ins.clips = clips;
+            ins.program = sound.at("program").get<int>();
+            ins.transpose = sound.at("transpose").get<int>();
+            ins.velocity = sound.at("velocity").get<int>();
+            ins.hold_ms = sound.at("hold_ms").get<int>();
+            ins.length_ms = sound.at("length_ms").get<int>();
+            ins.fade_ms = sound.at("fade_ms").get<int>();
+            if (sound.contains("why"))
+                ins.why = ", " + sound.at("why").get<std::string>();
+            table.programs.push_back(std::move(ins));
+        } catch (const nlohmann::json::exception& e) {
+            throw std::runtime_error(where + ": " + e.what());
+        }
+    }
+    return table;
+}
 
 enum class Kind { note, meow, fx, loop, demo };
 
@@ -99,6 +142,7 @@ struct Options {
     std::string licence = "/usr/share/doc/fluid-soundfont-gm/copyright";
     float quality = 0.35f;
     std::string analyse;
+    std::string instruments = LK_INSTRUMENT_TABLE;
 };
 
 std::string read_text(const std::string& path)
@@ -324,8 +368,10 @@ Options parse(int argc, char** argv)
             o.quality = std::stof(value());
         else if (a == "--analyse")
             o.analyse = value();
+        else if (a == "--instruments")
+            o.instruments = value();
         else if (a == "--help") {
-            std::puts("make_assets [--out DIR] [--soundfont SF2] [--licence FILE] [--quality Q]\n"
+            std::puts("make_assets [--out DIR] [--soundfont SF2] [--licence FILE] [--quality Q] [--instruments JSON]\n"
                       "make_assets --analyse FILE.ogg");
             std::exit(0);
         } else
@@ -355,37 +401,40 @@ int run(const Options& opt)
     probe.length = ms_to_samples(1000);
     const Signal probe_first = fluid.render(probe);
 
+    const InstrumentTable instruments = read_instruments(opt.instruments);
     std::map<std::string, std::map<int, double>> key_gain;  // instrument, key: gain its file got
-    for (const Instrument& ins : kInstruments) {
+    for (const Instrument& ins : instruments.programs) {
         for (const Key& k : kKeys) {
             FluidNote n = key_note(ins, k.midi);
             n.length = ms_to_samples(ins.length_ms + 100);  // room for the trimmed lead-in
-            Asset a{std::string("instruments/") + ins.name + "/" + k.name + ".ogg", Kind::note, fluid.render(n),
+            Asset a{ins.clips + "/" + k.name + ".ogg", Kind::note, fluid.render(n),
                     midi_hz(n.key)};
             key_gain[ins.name][k.midi] = finish_one_shot(a.pcm, ms_to_samples(ins.length_ms),
                                                          ms_to_samples(ins.fade_ms), kNoteLoudness, kNoteCeilingDb);
             out.push_back(std::move(a));
         }
         credits.instruments.push_back(
-            {std::string("instruments/") + ins.name + "/",
+            {ins.clips + "/",
              "GM program " + std::to_string(ins.program) + " \"" + fluid.preset_name(0, ins.program) + "\"" + ins.why +
                  "; velocity " + std::to_string(ins.velocity) + ", held " + fmt("%.1f", ins.hold_ms / 1000.0) +
                  " s, clip " + fmt("%.1f", ins.length_ms / 1000.0) + " s"});
     }
 
-    for (size_t i = 0; i < kKeys.size(); ++i) {
-        const Key& k = kKeys[i];
-        const double hz = midi_hz(k.midi + kCatTranspose);
-        Asset a{std::string("instruments/cat/") + k.name + ".ogg", Kind::meow, meow(hz, serial_for(k.name)), hz};
-        a.pcm = trim_to_onset(a.pcm, kPreroll);
-        fit_length(a.pcm, kCatLengths[i], ms_to_samples(20));
-        normalise(a.pcm, 0, kMomentaryWindow, kMeowAttackLoudness, kNoteCeilingDb);
-        out.push_back(std::move(a));
+    for (const std::string& folder : instruments.meows) {
+        for (size_t i = 0; i < kKeys.size(); ++i) {
+            const Key& k = kKeys[i];
+            const double hz = midi_hz(k.midi + kCatTranspose);
+            Asset a{folder + "/" + k.name + ".ogg", Kind::meow, meow(hz, serial_for(k.name)), hz};
+            a.pcm = trim_to_onset(a.pcm, kPreroll);
+            fit_length(a.pcm, kCatLengths[i], ms_to_samples(20));
+            normalise(a.pcm, 0, kMomentaryWindow, kMeowAttackLoudness, kNoteCeilingDb);
+            out.push_back(std::move(a));
+        }
+        credits.cat.push_back({folder + "/",
+                               "synthesised by make_assets: a voice an octave above the key (C3 key meows at C4), scooping "
+                               "up, settling on the note and sagging, through the formants of a cat's short vocal tract "
+                               "gliding m-i-a-o-w, with breath noise; 0.8 s"});
     }
-    credits.cat.push_back({"instruments/cat/",
-                           "synthesised by make_assets: a voice an octave above the key (C3 key meows at C4), scooping "
-                           "up, settling on the note and sagging, through the formants of a cat's short vocal tract "
-                           "gliding m-i-a-o-w, with breath noise; 0.8 s"});
 
     {
         std::vector<Loop> loops = make_loops(fluid);
@@ -490,7 +539,12 @@ int run(const Options& opt)
     }
 
     {
-        const Instrument& piano = kInstruments[0];
+        // The demos play on the piano the keyboard starts with.
+        const auto found = std::find_if(instruments.programs.begin(), instruments.programs.end(),
+                                        [](const Instrument& i) { return i.name == "piano"; });
+        if (found == instruments.programs.end())
+            throw std::runtime_error(opt.instruments + ": no instrument named piano for the demos");
+        const Instrument& piano = *found;
         for (const Phrase& p : demo_phrases()) {
             const std::vector<TimedNote> notes = schedule(p.notes);
             double lowered = 0.0;

@@ -1,0 +1,31 @@
+"""The keyboard's instruments for the tools, read from the one instrument table
+(app/playing/instruments.json), so no tool keeps a list of its own. Standard library only.
+"""
+import json
+import os
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+TABLE = os.path.join(ROOT, "app", "playing", "instruments.json")
+# The per-frame variants of the demo chains, as the app's AutoPlay knows them.
+DEMOS = ("dn1", "dn2", "dn3")
+FIELDS = ("name", "label", "picture", "clips", "demo")
+
+
+def load(path=TABLE):
+    """The rows in cycle order, each a dict with at least FIELDS; a ValueError names a bad row."""
+    with open(path, encoding="utf-8") as f:
+        rows = json.load(f).get("instruments")
+    if not isinstance(rows, list) or not rows:
+        raise ValueError("%s: expected a list of instruments" % path)
+    names = set()
+    for i, row in enumerate(rows):
+        where = "%s: instruments[%d]" % (path, i)
+        for field in FIELDS:
+            if not isinstance(row.get(field), str) or not row[field]:
+                raise ValueError("%s: expected a string %s" % (where, field))
+        if row["demo"] not in DEMOS:
+            raise ValueError("%s: demo '%s' is none of %s" % (where, row["demo"], ", ".join(DEMOS)))
+        if row["name"] in names:
+            raise ValueError("%s: a second instrument named '%s'" % (where, row["name"]))
+        names.add(row["name"])
+    return rows
