@@ -186,6 +186,21 @@ TEST_F(LessonTest, Song50StaysOnItsLastNoteAfterItsEnd)
     EXPECT_EQ(pressable().size(), 17u);
 }
 
+// Where the catalogue's two ends of a lesson meet: songs up to 30 go idle, from 31 they stay
+// on their last note; both free the keys.
+TEST_F(LessonTest, TheEndRuleChangesBetweenSongs30And31)
+{
+    for (int song : {0, 30, 31, 63}) {
+        SCOPED_TRACE("song " + std::to_string(song));
+        const auto length = static_cast<int>(book().songs()[static_cast<size_t>(song)].notes.size());
+        run("select LessonBar/SongList " + std::to_string(song) + "\nclick LessonBar/PlaySongButton\n");
+        play_through(song, static_cast<size_t>(length));
+        run("wait 1.7\n");
+        EXPECT_EQ(get("@DropList", "DropList.say"), song <= 30 ? 500 : length);
+        EXPECT_EQ(pressable().size(), 17u);
+    }
+}
+
 TEST_F(LessonTest, Song43OpensOnTwoKeysAndEitherMovesItOn)
 {
     run("select LessonBar/SongList 43\nclick LessonBar/PlaySongButton\n");

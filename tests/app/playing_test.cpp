@@ -112,7 +112,7 @@ protected:
                    std::to_string(group) + "}]}";
         };
         scene(R"({"scene": "S", "objects": [{"name": "Loops", "children": [)" + loop("A", 1) + "," + loop("B", 1) +
-              "," + loop("C", 2) + "," + loop("D", 0) + R"(, {"name": "Plain", "components": [{"kind": "AudioPlayer", "clip": "t/1.wav"}]},
+              "," + loop("C", 2) + "," + loop("D", 0) + "," + loop("E", 0) + R"(, {"name": "Plain", "components": [{"kind": "AudioPlayer", "clip": "t/1.wav"}]},
               {"name": "Key", "components": [{"kind": "AudioPlayer", "clip": "t/1.wav"}, {"kind": "Image"}, {"kind": "Pad", "GruoupNo": 1}]}]},
               {"name": "Same", "children": [)" + loop("X", 3) + "," + loop("X", 3) + R"(]},
               {"name": "Backing", "components": [{"kind": "AudioPlayer", "clip": "t/2.wav", "loop": true}, {"kind": "BackingTrack"}]}]})");
@@ -152,6 +152,8 @@ TEST_F(LoopTest, GroupsCountAndTheLatchDriveTheBackingTrack)
         {"Loops/C", 2, true, true, {"Loops/A", "Loops/C"}},
         {"Loops/B", 2, true, true, {"Loops/B", "Loops/C"}},  // A is B's group mate
         {"Loops/D", 3, true, true, {"Loops/B", "Loops/C", "Loops/D"}},
+        {"Loops/E", 4, true, true, {"Loops/B", "Loops/C", "Loops/D", "Loops/E"}},  // group 0 has no mates
+        {"Loops/E", 3, true, true, {"Loops/B", "Loops/C", "Loops/D"}},
         {"Loops/B", 2, true, true, {"Loops/C", "Loops/D"}},
         {"Loops/C", 1, true, true, {"Loops/D"}},
         {"Loops/D", 0, false, false, {}},
@@ -161,7 +163,7 @@ TEST_F(LoopTest, GroupsCountAndTheLatchDriveTheBackingTrack)
         EXPECT_EQ(loops().LoopMusicCount, s.count) << s.touch;
         EXPECT_EQ(loops().playback_kilit, s.latch) << s.touch;
         EXPECT_EQ(backing().playing(), s.backing) << s.touch;
-        for (const char* p : {"Loops/A", "Loops/B", "Loops/C", "Loops/D"}) {
+        for (const char* p : {"Loops/A", "Loops/B", "Loops/C", "Loops/D", "Loops/E"}) {
             const bool want = std::find(s.playing.begin(), s.playing.end(), std::string(p)) != s.playing.end();
             EXPECT_EQ(on(p), want) << "after " << s.touch << ", " << p;
         }

@@ -70,6 +70,27 @@ TEST(Startup, AnInstrumentChangeAtOnceToTheLastSoundsItsFirstKey)
     EXPECT_LT(onset(mix), own_onset("instruments/cat/C3.ogg") + 256);
 }
 
+// What decodes first: the keys the child sees, then the scene's other players (the loop pads
+// and their backing track), then the other instruments.
+TEST(Startup, TheShownKeysDecodeFirstThenTheScenesOtherPlayersThenTheRest)
+{
+    RecordingHost host;
+    AppParts parts(LK_SOURCE_DIR, ClipLoading::idle);
+    parts.make_app(host, false);
+    parts.start("Record_Mode");
+    const std::vector<std::string> order = parts.clips.queue().order();
+    ASSERT_GT(order.size(), 17u);
+    auto place = [&](const std::string& name) {
+        return static_cast<size_t>(std::find(order.begin(), order.end(), name) - order.begin());
+    };
+    for (size_t i = 0; i < 17; ++i)
+        EXPECT_TRUE(order[i].starts_with("instruments/piano/")) << i << ": " << order[i];
+    EXPECT_LT(place("loops/drums.ogg"), place("instruments/accordion/C3.ogg"));
+    EXPECT_LT(place("loops/backing.ogg"), place("instruments/accordion/C3.ogg"));
+    EXPECT_LT(place("loops/backing.ogg"), order.size());
+    EXPECT_LT(place("instruments/cat/E4.ogg"), order.size());
+}
+
 TEST(Startup, TheDriverReadsTheTimingsAfterEveryClipIsReady)
 {
     const ScriptResult r = run_script("frames 1\nget - App.startup\n");

@@ -567,15 +567,23 @@ TEST(Mixer, QuietMixesPassTheLimiterUntouched)
 // would: its report and its sound from the block after they arrive are the same.
 TEST(AudioEngine, HeldCommandsLeaveAVoiceAsTheWholeSequenceWould)
 {
-    using Cmd = std::function<void(AudioEngine&, int voice, MixClip clip)>;
+    // `lead`: another voice, playing the same clip silently from 6000 frames in.
+    using Cmd = std::function<void(AudioEngine&, int voice, int lead, MixClip clip)>;
     auto play_at = [](double pos, bool loop = false, float volume = 1) -> Cmd {
-        return [=](AudioEngine& e, int v, MixClip clip) {
+        return [=](AudioEngine& e, int v, int, MixClip clip) {
             MixCommand c = play(0, 0, clip, pos, loop, volume);
             e.send(v, c);
         };
     };
+    auto play_in_step = [](double pos) -> Cmd {
+        return [=](AudioEngine& e, int v, int lead, MixClip clip) {
+            MixCommand c = play(0, 0, clip, pos, true);
+            c.sync_voice = lead;
+            e.send(v, c);
+        };
+    };
     auto change = [](Type t, double pos = 0, float volume = 1, bool loop = false) -> Cmd {
-        return [=](AudioEngine& e, int v, MixClip) {
+        return [=](AudioEngine& e, int v, int, MixClip) {
             MixCommand c = simple(t, 0, 0);
             c.position = pos;
             c.volume = volume;
@@ -603,6 +611,9 @@ TEST(AudioEngine, HeldCommandsLeaveAVoiceAsTheWholeSequenceWould)
         {"a seek to the end of a loop turned off", {play_at(0, true)},
          {change(Type::loop, 0, 1, false), change(Type::seek, 11900)}},
         {"a volume after a stop", {play_at(0)}, {change(Type::stop), change(Type::volume, 0, 0.1f)}},
+        {"a play in step with another voice", {}, {play_in_step(0)}},
+        // The seek names the place: the voice it was to keep in step with no longer counts.
+        {"a play in step, then a seek", {}, {play_in_step(0), change(Type::seek, 2000)}},
     };
     // A sawtooth, so that where a voice reads shows in what it sounds.
     std::vector<int16_t> saw(12000);
@@ -618,21 +629,24 @@ TEST(AudioEngine, HeldCommandsLeaveAVoiceAsTheWholeSequenceWould)
         };
         Run direct, held;
         for (Run* r : {&direct, &held}) {
+            MixCommand lead = play(0, 0, view(saw), 6000, true, 0);
+            r->engine.send(r->filler, lead);
             for (const Cmd& cmd : c.before)
-                cmd(r->engine, r->voice, view(saw));
+                cmd(r->engine, r->voice, r->filler, view(saw));
             render(r->engine.mixer(), 256);
         }
         // Both take the commands with their third block: the direct run one block later, the
         // held one after the block that empties the queue.
         render(direct.engine.mixer(), 256);
         for (const Cmd& cmd : c.held)
-            cmd(direct.engine, direct.voice, view(saw));
+            cmd(direct.engine, direct.voice, direct.filler, view(saw));
         for (size_t i = 0; i < Mixer::kQueue; ++i) {
             MixCommand filler = simple(Type::volume, 0, 0);
+            filler.volume = 0;  // the lead stays silent
             held.engine.send(held.filler, filler);
         }
         for (const Cmd& cmd : c.held)
-            cmd(held.engine, held.voice, view(saw));
+            cmd(held.engine, held.voice, held.filler, view(saw));
         EXPECT_EQ(held.engine.held_voices(), 1u);
         render(held.engine.mixer(), 256);
         EXPECT_TRUE(held.engine.flush());

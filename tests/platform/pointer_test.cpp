@@ -97,18 +97,36 @@ TEST_F(PointerTest, AButtonClicksOnReleaseOverItselfOnly)
 TEST_F(PointerTest, AGuardedButtonIgnoresAPalm)
 {
     get<Button>("Go").guarded = true;
-    router->down(1, 50, 50);
-    router->up(1, 50, 50);
-    EXPECT_EQ(clicks, 1);
-    // A hand: several contacts at once, one of them on the button.
-    router->down(1, 50, 50);
-    router->down(2, 150, 150);
-    router->down(3, 250, 150);
-    router->up(2, 150, 150);
-    router->up(3, 250, 150);
-    router->up(1, 50, 50);
-    EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(starts("B"), 1u) << "the keys under the hand still sound";
+    // Each step: a finger down ('+') or up ('-'); finger 1 is on the button, the others on
+    // the key beside it.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char, int64_t>> steps;
+        int clicks;
+    };
+    const Case cases[] = {
+        {"one finger", {{'+', 1}, {'-', 1}}, 1},
+        {"two fingers, the button's first", {{'+', 1}, {'+', 2}, {'-', 2}, {'-', 1}}, 0},
+        {"two fingers, the button's last", {{'+', 2}, {'+', 1}, {'-', 2}, {'-', 1}}, 0},
+        {"two fingers, the other lifted first", {{'+', 1}, {'+', 2}, {'-', 1}, {'-', 2}}, 0},
+        {"a hand of three", {{'+', 1}, {'+', 2}, {'+', 3}, {'-', 2}, {'-', 3}, {'-', 1}}, 0},
+        {"one tap after another", {{'+', 2}, {'-', 2}, {'+', 1}, {'-', 1}}, 1},
+    };
+    for (const Case& c : cases) {
+        const int before = clicks;
+        const uint64_t sounded = starts("B");
+        for (const auto& [step, finger] : c.steps) {
+            const float x = finger == 1 ? 50.0f : 150.0f + 10.0f * static_cast<float>(finger);
+            if (step == '+')
+                router->down(finger, x, 50 + 100 * (finger > 1));
+            else
+                router->up(finger, x, 50 + 100 * (finger > 1));
+        }
+        EXPECT_EQ(clicks - before, c.clicks) << c.what;
+        if (c.steps.size() > 2) {
+            EXPECT_GT(starts("B"), sounded) << c.what << ": the keys under the hand still sound";
+        }
+    }
 }
 
 TEST_F(PointerTest, AHoldButtonClicksOnlyAfterItsHold)

@@ -616,7 +616,7 @@ describe("offline", () => {
       const text = await (await fetch(worker)).text();
       const files = JSON.parse(/^const FILES = (.*);$/m.exec(text)[1]);
       const version = JSON.parse(/^const VERSION = (.*);$/m.exec(text)[1]);
-      const names = (await caches.keys()).filter((n) => n.startsWith("littlekeys "));
+      const names = (await caches.keys()).filter((n) => n.startsWith("littlekeys " + new URL("./", worker).href + " "));
       const mine = names.find((n) => n.endsWith(" " + version));
       const missing = [];
       if (mine) {
@@ -686,14 +686,22 @@ describe("offline", () => {
     assert.equal(finish.status, 0, finish.stderr);
     await p.context.setOffline(false);
     hosted = await serve(host, hosted.port);
+    // Caches that are not this copy's: another page of the origin's, and another copy of the
+    // site's under another path. The new worker leaves both alone.
+    const others = ["another page's data", "littlekeys " + new URL("../elsewhere/", hosted.url).href + " 1"];
+    await p.page.evaluate(async (names) => {
+      for (const n of names) await (await caches.open(n)).put("/kept", new Response("kept"));
+    }, others);
     await start(p.page, appUrl());
     const next = JSON.parse(/^const VERSION = (.*);$/m.exec(fs.readFileSync(path.join(folder, "sw.js"), "utf8"))[1]);
     assert.notEqual(next, before.version);
     // The new worker installs beside the old one, takes over and clears the old cache.
     await until(() => p.page.evaluate(async (v) => {
-      const names = (await caches.keys()).filter((n) => n.startsWith("littlekeys "));
+      const names = (await caches.keys()).filter((n) => n.startsWith("littlekeys " + new URL("./", location.href).href + " "));
       return names.length === 1 && names[0].endsWith(" " + v) && navigator.serviceWorker.controller !== null;
     }, next), "the new worker's cache alone", 20000);
+    const kept = await p.page.evaluate(async () => (await caches.keys()).sort());
+    for (const n of others) assert.ok(kept.includes(n), n + " was deleted: " + JSON.stringify(kept));
     const now = await cached(p.page);
     console.log("# update: " + before.version + " -> " + now.version + ", caches " + JSON.stringify(now.names));
     assert.equal(now.version, next);
