@@ -228,7 +228,7 @@ std::vector<Shape> notes()
 }
 
 // A strip of keys seen from above, black keys between the first three: free play.
-std::vector<Shape> keys()
+std::vector<Shape> key_strip()
 {
     std::vector<Shape> s;
     const float w = 0.22f, gap = 0.035f, x0 = (1 - 4 * w - 3 * gap) / 2;
@@ -453,7 +453,7 @@ void add_product_pictures()
         {"chimes", chimes()},
         {"modes", modes()},
         {"notes", notes()},
-        {"keys", keys()},
+        {"keys", key_strip()},
         {"piano", piano()},
         {"accordion", accordion()},
         {"guitar", guitar()},

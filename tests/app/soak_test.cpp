@@ -19,12 +19,6 @@
 namespace lk::test {
 namespace {
 
-uint64_t env_number(const char* name, uint64_t fallback)
-{
-    const char* v = std::getenv(name);
-    return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
-}
-
 class Session {
 public:
     explicit Session(uint64_t seed) : rng_(seed) { restart(); }

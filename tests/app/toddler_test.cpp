@@ -20,12 +20,6 @@
 namespace lk::test {
 namespace {
 
-uint64_t env_number(const char* name, uint64_t fallback)
-{
-    const char* v = std::getenv(name);
-    return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
-}
-
 std::string read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <numbers>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,13 @@ private:
     std::vector<Json> docs_;
     std::vector<std::string> names_;
 };
+
+// A whole number from the environment (soak lengths, seeds), or `fallback` when unset.
+inline uint64_t env_number(const char* name, uint64_t fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
+}
 
 // Two plain pictures for the engine's own tests ("play", a triangle, and "stop", a rounded
 // square, drawn as the product draws them); the product's pictures are the app's to test.
