@@ -110,7 +110,7 @@ void App::pointer_enter(SceneObject& object)
     start_pending();
     Weak<SceneObject> alive(&object);
     for (size_t i = 0; alive && i < object.components().size(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(object.components()[i].get());
+        auto* b = object.components()[i]->as_behaviour();
         if (b && b->enabled())
             guard_named([&] { return hook_label(*b, "pointer_enter"); }, [&] { b->pointer_enter(); });
     }

@@ -19,12 +19,17 @@ class SceneObject;
 // When the engine advances a component's own time-based state during a frame.
 enum class TickPhase { none, audio, animation };
 
+class Behaviour;
+
 class Component : public Tracked {
 public:
     ~Component() override = default;
 
     // The registered type name ("Image", "Pad", ...).
     virtual std::string_view kind() const = 0;
+    // This component as a behaviour, or null: the scene asks every component this each
+    // frame, which a virtual call answers faster than a dynamic_cast.
+    virtual Behaviour* as_behaviour() { return nullptr; }
     virtual TickPhase tick_phase() const { return TickPhase::none; }
     virtual void tick(double /*dt*/) {}
 
@@ -47,6 +52,7 @@ private:
 // that outlives the scene can let go of it).
 class Behaviour : public Component {
 public:
+    Behaviour* as_behaviour() final { return this; }
     virtual void start() {}
     virtual void update() {}
     virtual void pointer_enter() {}

@@ -53,15 +53,23 @@ void Scene::for_each_object(const std::function<void(SceneObject&)>& visit) cons
         visit_tree(*roots_[i], visit);
 }
 
-SceneObject* Scene::find(std::string_view name) const
+namespace {
+
+// The first object named `name` in scene order, stopping there.
+SceneObject* find_in(const std::vector<std::unique_ptr<SceneObject>>& level, std::string_view name)
 {
-    SceneObject* found = nullptr;
-    for_each_object([&](SceneObject& o) {
-        if (!found && o.name() == name)
-            found = &o;
-    });
-    return found;
+    for (const auto& o : level) {
+        if (o->name() == name)
+            return o.get();
+        if (SceneObject* found = find_in(o->children(), name))
+            return found;
+    }
+    return nullptr;
 }
+
+}  // namespace
+
+SceneObject* Scene::find(std::string_view name) const { return find_in(roots_, name); }
 
 SceneObject* Scene::find_path(std::string_view path) const
 {
@@ -92,7 +100,7 @@ void Scene::start_pending()
     starts_pending_ = false;
     auto run = [this](SceneObject& o) {
         for (size_t i = 0; i < o.components().size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
+            auto* b = o.components()[i]->as_behaviour();
             if (!b || b->started_ || b->ended_ || !b->enabled())
                 continue;
             // Marked first: a start that fails part-way is not retried every frame.
@@ -108,7 +116,7 @@ void Scene::update()
 {
     auto run = [this](SceneObject& o) {
         for (size_t i = 0; i < o.components().size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
+            auto* b = o.components()[i]->as_behaviour();
             // A behaviour on an object activated during this pass starts at the next pass.
             if (!b || !b->started_ || b->ended_ || !b->enabled())
                 continue;
@@ -124,7 +132,7 @@ bool Scene::back()
     std::vector<Weak<Component>> offered;
     auto collect = [&](SceneObject& o) {
         for (size_t i = 0; i < o.components().size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
+            auto* b = o.components()[i]->as_behaviour();
             if (b && b->started_ && !b->ended_ && b->enabled())
                 offered.emplace_back(b);
         }
@@ -146,7 +154,7 @@ void Scene::end()
 {
     for_each_object([this](SceneObject& o) {
         for (size_t i = 0; i < o.components().size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(o.components()[i].get());
+            auto* b = o.components()[i]->as_behaviour();
             if (!b || !b->started_ || b->ended_)
                 continue;
             b->ended_ = true;
