@@ -3,32 +3,14 @@
 #include <iostream>
 #include <string_view>
 
-#include "app/playing/keys.h"
 #include "app/runtime.h"
-#include "platform/backends/note_inbox.h"
-#include "platform/backends/note_keys.h"
 #include "platform/backends/sdl/sdl_backend.h"
+#include "platform/input/note_inbox.h"
 #if LK_WITH_MIDI
 #include "platform/backends/midi/midi_input.h"
 #endif
 
 namespace lk {
-
-namespace {
-
-// Each computer key as a finger tapping its key.
-KeyMap piano_keys()
-{
-    KeyMap map;
-    for (size_t i = 0; i < keys::kCount; ++i)
-        map.push_back({keys::kComputerKeys[i], std::string(keys::kNames[i])});
-    return map;
-}
-
-// Each MIDI note as a finger tapping its key: key i sounds the lowest note + i.
-NoteMap piano_notes() { return {keys::kLowestMidi, {keys::kNames.begin(), keys::kNames.end()}}; }
-
-}  // namespace
 
 int run_desktop(const DesktopOptions& o)
 {
@@ -45,11 +27,10 @@ int run_desktop(const DesktopOptions& o)
         std::cerr << "littlekeys: " << error << " (without a display, --headless runs the scripted driver)\n";
         return 3;
     }
-    sdl.set_key_map(piano_keys());
     // A MIDI keyboard's note-ons come from RtMidi's threads through the inbox; the ports close
     // (midi ends first) before the inbox and the window they wake.
     NoteInbox notes;
-    sdl.set_notes(piano_notes(), notes);
+    sdl.set_note_inbox(notes);
 #if LK_WITH_MIDI
     MidiInput midi(notes, so.program);
     if (!midi.open(so.title, &error))
@@ -71,6 +52,7 @@ int run_desktop(const DesktopOptions& o)
     if (!sound)
         std::cerr << "littlekeys: no sound: cannot open an audio device (" << error << "); the app runs silent\n";
     parts.make_app(host, sound);
+    sdl.set_input(parts.input);
     parts.ads->set_test_network(o.test_ads);
     parts.start(o.scene);
     sdl.run(*parts.app, [&parts](int width, int height, DrawList& list) { parts.draw_frame(width, height, list); });

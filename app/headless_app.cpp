@@ -1,6 +1,5 @@
 #include "app/headless_app.h"
 
-#include "app/playing/keys.h"
 #include "platform/backends/headless/layout_report.h"
 #include "platform/backends/headless/painter.h"
 
@@ -18,7 +17,7 @@ HeadlessApp::HeadlessApp(const std::string& data_dir, std::ostream& out, std::os
     runner_ = std::make_unique<HeadlessRunner>(*parts_.app, fps, &parts_.audio, std::move(wav));
     driver_.attach(*parts_.app, *runner_);
     // The driver's `note` plays the keys as a MIDI keyboard does in the window.
-    driver_.set_notes({keys::kLowestMidi, {keys::kNames.begin(), keys::kNames.end()}});
+    driver_.set_input(parts_.input);
     // The driver's `shot`: the frame as a window would show it, painted into a file.
     auto painter = std::make_shared<SoftPainter>(font_path(data_dir));
     driver_.shot = [this, painter](const std::string& path, int width, int height) {

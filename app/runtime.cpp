@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/playing/keys.h"
 #include "app/playing/music_list.h"
 #include "app/register.h"
 #include "app/shell/pictures.h"
@@ -9,6 +10,16 @@
 #include "platform/services/ads_overlay.h"
 
 namespace lk {
+
+InputMaps piano_input()
+{
+    InputMaps maps;
+    // Each computer key as a finger tapping its key; key i sounds the lowest note + i.
+    for (size_t i = 0; i < keys::kCount; ++i)
+        maps.keys.push_back({keys::kComputerKeys[i], std::string(keys::kNames[i])});
+    maps.notes = {keys::kLowestMidi, {keys::kNames.begin(), keys::kNames.end()}};
+    return maps;
+}
 
 std::string font_path(const std::string& data_dir) { return data_dir + "/assets/fonts/LittleKeysSans-Regular.ttf"; }
 

@@ -10,6 +10,7 @@
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/clip.h"
 #include "platform/audio/decode_queue.h"
+#include "platform/input/input_router.h"
 #include "platform/scene/loader.h"
 #include "platform/services/ads.h"
 #include "platform/ui/screen.h"
@@ -30,6 +31,10 @@ namespace lk {
 std::string font_path(const std::string& data_dir);
 
 enum class ClipLoading { at_load, background, exact, idle };
+
+// The keyboard's computer keys and the notes of its keys, from the app's key table: what
+// every backend and the driver hand their keys and notes to.
+InputMaps piano_input();
 
 class AppParts {
 public:
@@ -66,6 +71,7 @@ public:
     // service has over it. Every painter (a window, a screenshot) takes its frame from here.
     void draw_frame(int width, int height, DrawList& list) const;
 
+    const InputMaps input = piano_input();
     Registry registry;
     ClipLibrary clips;
     AudioEngine audio;

@@ -5,7 +5,6 @@
 #include <exception>
 #include <string>
 
-#include "app/playing/keys.h"
 #include "app/playing/parent_state.h"
 #include "app/shell/parents.h"
 #include "app/runtime.h"
@@ -80,9 +79,7 @@ int main()
         const auto at = p->clips.queue().emptied_at();
         return at ? App::ms_since_start(*at) : -1.0;
     };
-    for (size_t i = 0; i < keys::kCount; ++i)
-        run.keys.push_back({keys::kComputerKeys[i], std::string(keys::kNames[i])});
-    run.notes = {keys::kLowestMidi, {keys::kNames.begin(), keys::kNames.end()}};
+    run.input = p->input;
     run.arrived = [p](const std::string& name) {
         p->clips.arrived(name);
         for (const std::string& line : p->clips.take_failures())

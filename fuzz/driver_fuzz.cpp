@@ -88,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lk::HeadlessRunner runner(*parts.app, 60, &parts.audio);
     BudgetRunner budget(runner, kFramesPerInput);
     driver.attach(*parts.app, budget);
+    driver.set_input(parts.input);
     driver.shot = [&](const std::string&, int width, int height) -> std::string {
         lk::DrawList list;
         const int w = std::min(width, kMaxShotSide), h = std::min(height, kMaxShotSide);

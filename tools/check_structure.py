@@ -12,14 +12,14 @@ The rules:
   backend-include         only entry points, tests/, bench/ and fuzz/ include a backend
                           (a folder platform/backends/NAME/) or SDL or emscripten headers; a
                           backend includes its own folder and its own system headers, no other
-                          backend's. Files right in platform/backends/ are what backends share
-                          (the key map type): anyone may include those.
+                          backend's; input every backend shares is platform/input/'s, and no
+                          file sits right in platform/backends/.
   mixer-include           the mixer includes only the standard library (and its own files)
   product-name            platform/ names no key, object, label or title of the product
   product-picture         platform/ draws no picture of the product: it names none of those
                           app/shell/pictures.cpp gives (as a quoted name) and adds none
-  folder-cycle            no include cycle between app/playing, app/recording and app/autoplay,
-                          nor between platform/ui and platform/fx
+  folder-cycle            no include cycle between any two folders of the tree (each folder is
+                          a subsystem; their dependencies point one way)
 """
 import argparse
 import os
@@ -47,9 +47,6 @@ BACKEND_SYSTEM_HEADERS = {
 ANY_BACKEND_SYSTEM_HEADER = re.compile(r"^(SDL2?/|SDL[_.A-Za-z0-9]*\.h$|emscripten(\.h$|/)|html5\.h$)")
 
 MIXER = re.compile(r"^platform/audio/(mixer\.(h|cpp)|spsc_queue\.h)$")
-
-# Folder groups that must not include each other in a circle.
-ACYCLIC_GROUPS = [("app/playing", "app/recording", "app/autoplay"), ("platform/ui", "platform/fx")]
 
 # The product's names. Keys and object names are matched as whole words and exact case;
 # instrument labels too (lower-case "piano" is an ordinary word in a comment about keys).
@@ -153,6 +150,10 @@ def backend_of(path):
 
 def check_includes(files):
     problems = []
+    for path in sorted(files):
+        if re.match(r"^platform/backends/[^/]+$", path):
+            problems.append(f"{path}:1: backend-include: a file shared by backends (their input belongs to "
+                            "platform/input/)")
     for path, line, spelled, named, target in includes(files):
         where = f"{path}:{line}"
         target_backend = backend_of(named)
@@ -225,7 +226,8 @@ def check_product_pictures(files):
 
 
 def check_folder_cycles(files):
-    """A cycle among a group's folders, through any folders of the tree, is a fault."""
+    """A circle of folders including each other, anywhere in the tree, is a fault: each folder
+    is a subsystem, and their dependencies point one way."""
     edges = {}  # folder -> {folder: first (file, line) that makes the edge}
     for path, line, _, named, target in includes(files):
         if target is None and not named.startswith(tuple(f + "/" for f in SOURCE_FOLDERS)):
@@ -253,20 +255,20 @@ def check_folder_cycles(files):
         return None
 
     problems, reported = [], set()
-    for group in ACYCLIC_GROUPS:
-        for i, a in enumerate(group):
-            for b in group[i + 1:]:
-                there, back = path_between(a, b), path_between(b, a)
-                if not there or not back:
+    for a in sorted(edges):
+        for b in sorted(edges[a]):
+            # An edge a -> b lies on a circle when b reaches a again.
+            back = path_between(b, a)
+            if not back or (a, b) in reported:
+                continue
+            loop = [a] + back
+            circle = " -> ".join(loop)
+            for f, g in zip(loop, loop[1:]):
+                if (f, g) in reported:
                     continue
-                loop = there + back[1:]
-                circle = " -> ".join(loop)
-                for f, g in zip(loop, loop[1:]):
-                    if (f, g) in reported:
-                        continue
-                    reported.add((f, g))
-                    file, line = edges[f][g]
-                    problems.append(f"{file}:{line}: folder-cycle: {f} includes {g}, closing the circle {circle}")
+                reported.add((f, g))
+                file, line = edges[f][g]
+                problems.append(f"{file}:{line}: folder-cycle: {f} includes {g}, closing the circle {circle}")
     return problems
 
 
@@ -292,9 +294,9 @@ def self_test():
         "platform/audio/spsc_queue.h": "#include <array>\n",
         "platform/audio/mixer.cpp": '#include "platform/audio/mixer.h"\n',
         "platform/backends/sdl/window.h": ('#include <SDL.h>\n#include "platform/backends/sdl/painter.h"\n'
-                                           '#include "platform/backends/key_map.h"\n'),
-        "platform/backends/key_map.h": "#include <vector>\n",
-        "app/playing/keys.h": '#include "platform/backends/key_map.h"\n',
+                                           '#include "platform/input/key_map.h"\n'),
+        "platform/input/key_map.h": "#include <vector>\n",
+        "app/playing/keys.h": '#include "platform/input/key_map.h"\n',
         "platform/backends/sdl/painter.h": '#include <SDL_ttf.h>\nauto* w = SDL_CreateWindow("Little Keys", 0);\n',
         "platform/backends/web/host.cpp": "#include <emscripten/html5.h>\n",
         "tests/platform/sdl_test.cpp": '#include "platform/backends/sdl/window.h"\n// Keyboard/C3\n',
@@ -325,6 +327,8 @@ def self_test():
         ("folder-cycle", "app/recording/record_script.cpp", '#include "app/playing/pad.h"\n'),
         ("folder-cycle", "app/autoplay/autoplay.cpp", '#include "app/playing/pad.h"\n'),
         ("folder-cycle", "platform/ui/screen.cpp", '#include "platform/fx/effects.h"\n'),
+        ("folder-cycle", "platform/core/object.h", '#include "platform/fx/effects.h"\n'),
+        ("backend-include", "platform/backends/shared.h", "#include <vector>\n"),
     ]
     failures = []
     clean = check(good)

@@ -576,7 +576,7 @@ void Driver::key(const Words& c)
 {
     if (c.w[1] != "back")
         throw CommandError("unknown key '" + c.w[1] + "' (known: back)");
-    app_->input().press(Key::back);
+    input_->back();
 }
 
 void Driver::call(const Words& c)
@@ -703,11 +703,11 @@ void Driver::note(const Words& c)
 {
     const int n = static_cast<int>(parse_int(c.w[1], "a MIDI note", 0, 127));
     const int velocity = c.w.size() == 3 ? static_cast<int>(parse_int(c.w[2], "a velocity", 0, 127)) : 100;
-    if (notes_.empty())
+    if (maps_.notes.objects.empty())
         throw CommandError("note: this program has no keys for MIDI notes");
     if (!app_->scene())
         throw CommandError("no scene is loaded");
-    notes_.play(*app_, *router_, n, velocity, kNoteScreenWidth, kNoteScreenHeight);
+    input_->note(n, velocity);
 }
 
 void Driver::get(const Words& c)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/note_keys.h"
+#include "platform/input/input_router.h"
 #include "platform/core/app.h"
 #include "platform/scene/registry.h"
 
@@ -31,12 +31,16 @@ public:
     {
         app_ = &app;
         frames_ = &frames;
-        router_ = std::make_unique<PointerRouter>(app);
-        router_->set_screen(kNoteScreenWidth, kNoteScreenHeight);
+        make_input();
     }
 
-    // The keys the `note` command plays, as a MIDI input of a backend plays them.
-    void set_notes(const NoteMap& notes) { notes_.set(notes); }
+    // The keys the `note` command plays, as a MIDI input of a backend plays them, and the
+    // back key: handed to the engine's input router as a backend hands its own.
+    void set_input(const InputMaps& maps)
+    {
+        maps_ = maps;
+        make_input();
+    }
 
     // Runs every command of the script; returns the exit status (1 after any fail or error).
     int run(std::istream& script);
@@ -128,11 +132,18 @@ private:
     std::string settings_;       // in memory, without a file
     std::string settings_file_;  // empty: none
     uint64_t seed_ = 1;
-    // `note` lands its finger through a router as a backend's MIDI input does, on a screen
-    // of this size (what a finger hits does not depend on it).
+    // `note` lands its finger through the input router as a backend's MIDI input does, on a
+    // screen of this size (what a finger hits does not depend on it).
     static constexpr float kNoteScreenWidth = 1280, kNoteScreenHeight = 720;
-    NoteKeys notes_;
-    std::unique_ptr<PointerRouter> router_;
+    void make_input()
+    {
+        if (!app_)
+            return;
+        input_ = std::make_unique<InputRouter>(*app_, maps_);
+        input_->resize(kNoteScreenWidth, kNoteScreenHeight);
+    }
+    InputMaps maps_;
+    std::unique_ptr<InputRouter> input_;
 };
 
 // Numbers match when they agree to about single precision; everything else exactly.

@@ -14,7 +14,7 @@
 
 #include "app/playing/keys.h"
 #include "platform/audio/audio_player.h"
-#include "platform/backends/note_inbox.h"
+#include "platform/input/note_inbox.h"
 #include "platform/backends/sdl/sdl_backend.h"
 #include "platform/ui/screen.h"
 #include "support/fixture.h"
@@ -270,7 +270,8 @@ TEST(DesktopWindow, ANotePostedFromAnotherThreadTapsItsKeyInTheWindow)
         std::string error;
         ASSERT_TRUE(sdl.open_window(so, &error)) << error;
         NoteInbox inbox;
-        sdl.set_notes({keys::kLowestMidi, {keys::kNames.begin(), keys::kNames.end()}}, inbox);
+        sdl.set_input(parts.input);
+        sdl.set_note_inbox(inbox);
         parts.start("Record_Mode");
         std::atomic<int> frames{0};
         std::thread device([&] {

@@ -1,8 +1,9 @@
 // MIDI notes as fingers: which key a note plays (folded by octaves), which messages are
 // note-ons, a note tapping its key through the pointer router, and the inbox that carries
 // notes from a MIDI library's threads to the main thread.
-#include "platform/backends/note_inbox.h"
-#include "platform/backends/note_keys.h"
+#include "platform/input/note_inbox.h"
+#include "platform/input/note_keys.h"
+#include "platform/input/input_router.h"
 
 #include <atomic>
 #include <thread>
@@ -138,6 +139,36 @@ TEST_F(NoteKeysTest, EachSceneFindsItsOwnKeys)
     EXPECT_FALSE(play(61)) << "this scene has no such key";
 }
 
+// The one router every backend hands its events to: keys and notes of its maps tap their
+// objects as a finger does, a lost focus ends fingers without a click, the back key reaches
+// the app.
+TEST_F(NoteKeysTest, TheInputRouterTakesEveryEventThePathOfAFinger)
+{
+    InputRouter input(*app, {{{'a', "Low"}, {'s', "Black"}}, {60, {"Low", "Black", "High"}}});
+    input.resize(400, 200);
+    EXPECT_EQ(input.key_index('s'), std::optional<size_t>(1));
+    EXPECT_EQ(input.key_index('z'), std::nullopt);
+
+    input.key(0, true);
+    input.key(0, false);
+    EXPECT_EQ(starts("Low"), 1u);
+    EXPECT_EQ(clicks, 1) << "a key taps: its button clicks once";
+    EXPECT_TRUE(input.note(73, 90));
+    EXPECT_EQ(starts("Black"), 1u);
+    input.key(5, true);  // no such key: nothing
+    EXPECT_EQ(starts("Low") + starts("Black"), 2u);
+
+    input.finger_down(7, 20, 180);
+    EXPECT_EQ(starts("Low"), 2u) << "a finger landing sounds at once";
+    input.hidden();
+    EXPECT_EQ(input.pointer().fingers(), 0u);
+    input.finger_up(7, 20, 180);
+    EXPECT_EQ(clicks, 1) << "a finger ended by a lost focus does not click";
+
+    input.back();
+    EXPECT_TRUE(app->input().key_down(Key::back));
+}
+
 TEST(Driver, ANoteNeedsTheKeysOfTheApp)
 {
     std::ostringstream out, diag;
@@ -148,7 +179,7 @@ TEST(Driver, ANoteNeedsTheKeysOfTheApp)
     EXPECT_EQ(happ.run_script(first), 0) << out.str();
     EXPECT_NE(out.str().find("value 1\n"), std::string::npos) << out.str();
     // A driver given no keys says so.
-    happ.driver().set_notes({});
+    happ.driver().set_input({});
     std::istringstream in("note 60\n");
     EXPECT_EQ(happ.run_script(in), 1);
     EXPECT_NE(out.str().find("error note: this program has no keys for MIDI notes\n"), std::string::npos) << out.str();

@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/backends/note_keys.h"
+#include "platform/input/note_keys.h"
 
 namespace lk {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/note_inbox.h"
+#include "platform/input/note_inbox.h"
 
 namespace lk {
 

@@ -4,10 +4,10 @@
 // Implements:
 // - window and input (sdl_window.cpp): a resizable or full-screen window; every finger of a
 //   touch screen, the mouse as one more finger (a drag is a slide), Escape and a device's
-//   back key as the back key, and the computer keys of the app's key map, each tapping its
-//   object; all dispatched the moment they arrive, stamped with that moment; MIDI note-ons
-//   that another thread posts to a NoteInbox, each tapping its key, handled as soon as the
-//   post wakes the loop and stamped with their arrival;
+//   back key as the back key, the computer keys of the app's key map, the window's size and
+//   its loss of focus, all handed to the engine's InputRouter the moment they arrive, stamped
+//   with that moment; MIDI note-ons that another thread posts to a NoteInbox, handed over as
+//   soon as the post wakes the loop and stamped with their arrival;
 // - the painter (sdl_painter.cpp): the frame's draw list with the SDL renderer, text with
 //   SDL_ttf, the named pictures as triangle fans;
 // - the audio device (sdl_audio.cpp): the mixer in SDL's audio callback, 128 frames a
@@ -23,9 +23,8 @@
 #include <utility>
 
 #include "platform/audio/audio_engine.h"
-#include "platform/backends/key_map.h"
-#include "platform/backends/note_inbox.h"
-#include "platform/backends/note_keys.h"
+#include "platform/input/input_router.h"
+#include "platform/input/note_inbox.h"
 #include "platform/backends/sdl/sdl_audio.h"
 #include "platform/core/app.h"
 #include "platform/services/settings_file.h"
@@ -93,12 +92,13 @@ public:
     // After it returns the callback never runs again, so the mixer it reads may go. Called
     // before the engine ends; closing twice is harmless.
     void close_audio() { audio_.close(); }
-    // The computer keys that tap objects; their objects are found once in each scene.
-    void set_key_map(const KeyMap& keys);
+    // The computer keys that tap objects and the keys notes play; before run.
+    void set_input(const InputMaps& input);
     // MIDI notes: the loop drains the inbox as soon as a post wakes it, each note-on tapping
-    // its key of the map. After open_window and before anything posts; the inbox must outlive
-    // run, and whatever posts must stop before this backend goes (a post wakes SDL's queue).
-    void set_notes(const NoteMap& notes, NoteInbox& inbox);
+    // its key of the input's map. After open_window and before anything posts; the inbox must
+    // outlive run, and whatever posts must stop before this backend goes (a post wakes SDL's
+    // queue).
+    void set_note_inbox(NoteInbox& inbox);
     // Runs until the app quits or the window is closed, painting what `frame` gives; then
     // prints the device's buffer and underruns on standard error.
     void run(App& app, const FrameSource& frame);

@@ -24,9 +24,8 @@ struct SdlBackend::Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<SdlPainter> painter;
-    std::vector<SDL_Scancode> key_codes;  // of each bound key, in the order of key_targets
-    KeyTargets key_targets;
-    NoteKeys note_keys;
+    InputMaps input;
+    std::vector<SDL_Scancode> key_codes;  // of each key of input.keys, in its order (unknown: none)
     NoteInbox* notes = nullptr;
     Uint32 note_event = 0;  // the event a post pushes to wake the loop; 0 without notes
     std::string program;
@@ -48,7 +47,7 @@ namespace {
 class Session {
 public:
     Session(SdlBackend::Window& w, App& app, const FrameSource& frame, SdlAudio& audio)
-        : w_(w), app_(app), frame_(frame), audio_(audio), router_(app), start_(std::chrono::steady_clock::now())
+        : w_(w), app_(app), frame_(frame), audio_(audio), input_(app, w.input), start_(std::chrono::steady_clock::now())
     {
     }
 
@@ -130,9 +129,9 @@ private:
         // Fingers and a held mouse button end cleanly when the window loses them.
         if (e.event == SDL_WINDOWEVENT_FOCUS_LOST || e.event == SDL_WINDOWEVENT_LEAVE) {
             if (e.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                router_.cancel_all();
+                input_.hidden();
             mouse_down_ = false;
-            router_.cancel(kMouseFinger);
+            input_.finger_cancel(kMouseFinger);
         }
     }
 
@@ -141,11 +140,11 @@ private:
         const float x = f.x * static_cast<float>(out_w_), y = f.y * static_cast<float>(out_h_);
         const auto id = static_cast<int64_t>(f.fingerId);
         if (type == SDL_FINGERDOWN)
-            router_.down(id, x, y);
+            input_.finger_down(id, x, y);
         else if (type == SDL_FINGERMOTION)
-            router_.move(id, x, y);
+            input_.finger_move(id, x, y);
         else
-            router_.up(id, x, y);
+            input_.finger_up(id, x, y);
     }
 
     // The mouse is one more finger, down while the left button is (our own record: motion
@@ -156,12 +155,12 @@ private:
         const float y = static_cast<float>(wy) * static_cast<float>(out_h_) / static_cast<float>(std::max(1, win_h_));
         if (type == SDL_MOUSEBUTTONDOWN) {
             mouse_down_ = true;
-            router_.down(kMouseFinger, x, y);
+            input_.finger_down(kMouseFinger, x, y);
         } else if (type == SDL_MOUSEMOTION) {
-            router_.move(kMouseFinger, x, y);
+            input_.finger_move(kMouseFinger, x, y);
         } else {
             mouse_down_ = false;
-            router_.up(kMouseFinger, x, y);
+            input_.finger_up(kMouseFinger, x, y);
         }
     }
 
@@ -169,12 +168,14 @@ private:
     {
         if (code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_AC_BACK) {
             if (down)
-                app_.input().press(Key::back);
+                input_.back();
             return;
         }
+        if (code == SDL_SCANCODE_UNKNOWN)
+            return;
         for (size_t i = 0; i < w_.key_codes.size(); ++i)
             if (w_.key_codes[i] == code)
-                w_.key_targets.key(app_, router_, i, down, static_cast<float>(out_w_), static_cast<float>(out_h_));
+                input_.key(i, down);
     }
 
     // Each note as it came: stamped with its arrival, a tap on its key.
@@ -184,8 +185,7 @@ private:
             return;
         w_.notes->drain([this](const NoteEvent& n) {
             app_.set_event_time(std::chrono::duration<double>(n.at - start_).count());
-            w_.note_keys.play(app_, router_, n.note, n.velocity, static_cast<float>(out_w_),
-                              static_cast<float>(out_h_));
+            input_.note(n.note, n.velocity);
         });
     }
 
@@ -193,14 +193,14 @@ private:
     {
         SDL_GetWindowSize(w_.window, &win_w_, &win_h_);
         SDL_GetRendererOutputSize(w_.renderer, &out_w_, &out_h_);
-        router_.set_screen(static_cast<float>(out_w_), static_cast<float>(out_h_));
+        input_.resize(static_cast<float>(out_w_), static_cast<float>(out_h_));
     }
 
     SdlBackend::Window& w_;
     App& app_;
     const FrameSource& frame_;
     SdlAudio& audio_;
-    PointerRouter router_;
+    InputRouter input_;
     std::chrono::steady_clock::time_point start_;
     DrawList list_;
     int win_w_ = 0, win_h_ = 0;  // in the window's units (mouse positions)
@@ -243,27 +243,23 @@ bool SdlBackend::open_window(const SdlOptions& o, std::string* error)
     return true;
 }
 
-void SdlBackend::set_key_map(const KeyMap& keys)
+void SdlBackend::set_input(const InputMaps& input)
 {
+    window_->input = input;
     window_->key_codes.clear();
-    window_->key_targets.clear();
-    for (const KeyBinding& k : keys) {
+    for (const KeyBinding& k : input.keys) {
         const char name[] = {k.key, 0};
         const SDL_Scancode code = SDL_GetScancodeFromName(name);
-        if (code == SDL_SCANCODE_UNKNOWN) {
+        if (code == SDL_SCANCODE_UNKNOWN)
             std::fprintf(stderr, "%s: no key '%c' on the keyboard to tap %s with\n", window_->program.c_str(), k.key,
                          k.object.c_str());
-            continue;
-        }
         window_->key_codes.push_back(code);
-        window_->key_targets.add(k.object);
     }
 }
 
-void SdlBackend::set_notes(const NoteMap& notes, NoteInbox& inbox)
+void SdlBackend::set_note_inbox(NoteInbox& inbox)
 {
     Window& w = *window_;
-    w.note_keys.set(notes);
     if (w.note_event == 0) {
         const Uint32 type = SDL_RegisterEvents(1);
         if (type == static_cast<Uint32>(-1)) {

@@ -4,10 +4,10 @@
 //
 // Implements:
 // - the loop and input (web_loop.cpp): a frame at each of the page's animation frames; every
-//   pointer (finger, pen, mouse) as a finger, dispatched the moment it arrives and stamped
-//   with the event's own time; Escape or a device's back key as the back key; the computer
-//   keys of the app's key map; a page that loses focus ends every finger; between frames,
-//   what is left of the clips is decoded (there are no threads in the page);
+//   pointer (finger, pen, mouse), Escape or a device's back key, the computer keys of the
+//   app's key map, Web MIDI's notes, the canvas's size and the page's loss of focus, handed
+//   to the engine's InputRouter the moment they arrive, stamped with the event's own time;
+//   between frames, what is left of the clips is decoded (there are no threads in the page);
 // - the painter (web_painter.cpp): the frame's draw list as a stream of fills and texts
 //   that the page paints on a 2D canvas, text in the shipped font;
 // - the audio (web_audio.cpp): the mixer's commands handed to an AudioWorklet running the
@@ -26,8 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backends/key_map.h"
-#include "platform/backends/note_keys.h"
+#include "platform/input/input_router.h"
 #include "platform/core/app.h"
 #include "platform/ui/draw_list.h"
 
@@ -75,8 +74,7 @@ struct WebRun {
     WebAudio* audio = nullptr;          // null: silent
     std::function<bool(double budget_ms)> idle;  // decodes clips; false when none is left
     std::function<double()> clips_ready;          // ms from the start mark to all clips ready, or -1
-    KeyMap keys;
-    NoteMap notes;  // the keys MIDI notes tap (lk_web_note, from web/midi.js)
+    InputMaps input;  // the computer keys, and the keys MIDI notes tap (lk_web_note, from web/midi.js)
     // Another page of the app changed the stored settings (the page's storage event): the app
     // takes them up (lk_web_settings_changed).
     std::function<void()> settings_changed;

@@ -42,11 +42,9 @@ bool runs_frames(std::string_view line)
 struct Page {
     WebRun run;
     WebHost* host = nullptr;
-    std::unique_ptr<PointerRouter> router;
+    std::unique_ptr<InputRouter> input;
     WebPainter painter;
     DrawList list;
-    KeyTargets keys;
-    std::vector<char> key_chars;
     int width = 0, height = 0;
     double origin_ms = -1;  // the page's clock (performance.now) at the app's time 0
     bool clips_left = true;
@@ -89,14 +87,10 @@ void run_in_page(WebRun run, WebHost& host)
     g_page = new Page;  // lives as long as the page
     g_page->run = std::move(run);
     g_page->host = &host;
-    g_page->router = std::make_unique<PointerRouter>(*g_page->run.app);
-    for (const KeyBinding& k : g_page->run.keys) {
-        g_page->key_chars.push_back(k.key);
-        g_page->keys.add(k.object);
-    }
+    g_page->input = std::make_unique<InputRouter>(*g_page->run.app, g_page->run.input);
     g_page->driver = std::make_unique<Driver>(*g_page->run.registry, g_page->driver_out, g_page->driver_diag);
     g_page->driver->attach(*g_page->run.app, g_page->frames);
-    g_page->driver->set_notes(g_page->run.notes);
+    g_page->driver->set_input(g_page->run.input);
 }
 
 }  // namespace lk
@@ -116,7 +110,7 @@ EMSCRIPTEN_KEEPALIVE int lk_web_frame(double now_ms, int width, int height)
         if (width != p.width || height != p.height) {
             p.width = width;
             p.height = height;
-            p.router->set_screen(static_cast<float>(width), static_cast<float>(height));
+            p.input->resize(static_cast<float>(width), static_cast<float>(height));
         }
         p.run.app->frame(lk::app_time(now_ms));
         p.run.frame(width, height, p.list);
@@ -161,10 +155,10 @@ EMSCRIPTEN_KEEPALIVE void lk_web_pointer(int phase, double finger, float x, floa
         p.run.app->set_event_time(lk::app_time(time_ms));
         const auto id = static_cast<int64_t>(finger);
         switch (phase) {
-        case 0: p.router->down(id, x, y); break;
-        case 1: p.router->move(id, x, y); break;
-        case 2: p.router->up(id, x, y); break;
-        default: p.router->cancel(id); break;
+        case 0: p.input->finger_down(id, x, y); break;
+        case 1: p.input->finger_move(id, x, y); break;
+        case 2: p.input->finger_up(id, x, y); break;
+        default: p.input->finger_cancel(id); break;
         }
     });
     lk::after_input();
@@ -181,12 +175,11 @@ EMSCRIPTEN_KEEPALIVE void lk_web_key(int down, int back, int character, double t
         p.run.app->set_event_time(lk::app_time(time_ms));
         if (back) {
             if (down)
-                p.run.app->input().press(lk::Key::back);
+                p.input->back();
             return;
         }
-        for (size_t i = 0; i < p.key_chars.size(); ++i)
-            if (p.key_chars[i] == static_cast<char>(character))
-                p.keys.key(*p.run.app, *p.router, i, down != 0, static_cast<float>(p.width), static_cast<float>(p.height));
+        if (const auto i = p.input->key_index(static_cast<char>(character)))
+            p.input->key(*i, down != 0);
     });
     lk::after_input();
 }
@@ -199,12 +192,9 @@ EMSCRIPTEN_KEEPALIVE void lk_web_note(int note, int velocity, double time_ms)
     if (!g_page)
         return;
     lk::Page& p = *g_page;
-    static lk::NoteKeys notes;  // lives as long as the page, as the page's other state does
     lk::guarded("note", [&] {
-        if (notes.empty())
-            notes.set(p.run.notes);
         p.run.app->set_event_time(lk::app_time(time_ms));
-        notes.play(*p.run.app, *p.router, note, velocity, static_cast<float>(p.width), static_cast<float>(p.height));
+        p.input->note(note, velocity);
     });
     lk::after_input();
 }
@@ -213,7 +203,7 @@ EMSCRIPTEN_KEEPALIVE void lk_web_note(int note, int velocity, double time_ms)
 EMSCRIPTEN_KEEPALIVE void lk_web_blur()
 {
     if (g_page)
-        g_page->router->cancel_all();
+        g_page->input->hidden();
 }
 
 // Another page of the app stored new settings.

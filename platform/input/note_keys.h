@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/key_map.h"
+#include "platform/input/key_map.h"
 #include "platform/core/app.h"
 #include "platform/ui/screen.h"
 
