@@ -84,7 +84,7 @@
   // stops and volumes go as they were sent.
   const STALE_MS = 150;
   let landedAt = -Infinity; // the page time of the latest finger, click or key down
-  let sleptAt = 0;          // when the sound last stopped (or was made, asleep)
+  let sleptAt = 0;          // when the sound last stopped after running (0: it never ran yet)
   function send(message, transfer) {
     if (sink && audio.context && audio.context.state === "running" && held.length === 0) sink(message, transfer);
     else if (audio.path !== "none") held.push([message, transfer, performance.now()]);
@@ -166,7 +166,9 @@
       if (context.state === "running") {
         woken = true;
         flush();
-      } else {
+      } else if (woken) {
+        // A context made suspended may say so only after the touch that wakes it (WebKit, on
+        // a busy machine): that touch is still the waking one.
         sleptAt = performance.now();
       }
     });
