@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import instruments  # noqa: E402  (the app's instrument table)
+import instruments  # noqa: E402  (the app's instrument and loop pad tables)
 import keys  # noqa: E402  (the app's key table)
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -96,7 +96,9 @@ BELLS = [0.905, ROW_Y, 0.085, ROW_H]
 
 # Free play: the loop pads, the recorder, the decorations.
 LOOP_PADS = [0.01, ROW_Y, 0.506, ROW_H]
-PAD_CELLS = inside(LOOP_PADS, [0.076] * 6, 0.01)
+# The loop pads, left to right, from their table.
+LOOPS = instruments.loop_pads()
+PAD_CELLS = inside(LOOP_PADS, [0.076] * len(LOOPS), 0.01)
 RECORDER_BAR = [0.546, ROW_Y, 0.164, ROW_H]
 RECORDER_CELLS = inside(RECORDER_BAR, [0.076, 0.076], 0.012)
 FREE_DECORATIONS = [0.74, ROW_Y, 0.242, ROW_H]
@@ -145,11 +147,6 @@ RAINBOW = {"C": [1, 0.5, 0.5, 1], "D": [0.98, 0.6, 0.22, 1], "E": [0.98, 0.85, 0
            "B": [0.82, 0.55, 0.95, 1]}
 DEEP = 0.6
 
-# Loop pads: object name, clip, group, picture, the word under it. The bells loop is called
-# chimes on its pad, apart from the bells tile of the song mode.
-LOOPS = [("Drums", "drums", 1, "drum", "Drums"), ("Claps", "claps", 1, "claps", "Claps"),
-         ("Bass", "bass", 2, "bass", "Bass"), ("Chords", "chords", 2, "chord", "Chords"),
-         ("Shaker", "shaker", 0, "shaker", "Shaker"), ("Bells", "bells", 0, "chimes", "Chimes")]
 
 
 def clip(inst, key):
@@ -350,15 +347,15 @@ def keyboard(rect, lesson=False):
 
 def loop_pads(rect):
     pads = []
-    colors = [[0.95, 0.45, 0.45, 1], [0.98, 0.65, 0.3, 1], [0.4, 0.7, 0.95, 1], [0.55, 0.5, 0.95, 1],
-              [0.45, 0.8, 0.5, 1], [0.9, 0.55, 0.85, 1]]
-    for i, (name, file, group, picture, word) in enumerate(LOOPS):
-        up = [c * 0.75 + 0.25 for c in colors[i][:3]] + [1]
+    for i, row in enumerate(LOOPS):
+        name, file, group, picture, word, down = (row["name"], row["clip"], row["group"], row["picture"],
+                                                  row["label"], row["color"])
+        up = [c * 0.75 + 0.25 for c in down[:3]] + [1]
         pads.append({"name": name, "rect": PAD_CELLS[i], "components": [
             {"kind": "AudioPlayer", "clip": f"loops/{file}.ogg"},
             {"kind": "Image", "color": up, "fill_method": "radial", "corner": 0.3, "sprite": picture,
              "picture_at": "top"},
-            {"kind": "Pad", "Loop": True, "GruoupNo": group, "UpColor": up, "DownColor": colors[i],
+            {"kind": "Pad", "Loop": True, "GruoupNo": group, "UpColor": up, "DownColor": down,
              "UpSprite": picture}],
             "children": [label(word, color=color("pad_text"), size=WORD_SIZE, rect=WORD, row="pads")]})
     return [{"name": "LoopPads", "rect": rect,

@@ -103,7 +103,7 @@ std::vector<Loop> make_loops(FluidRenderer& fluid)
         for (size_t beat : {0u, 2u})
             a.add(at + beat * kBeat, tone(kAcousticBass, c.bass, 72, kBeat * 7 / 4, 30));
     }
-    loops.push_back({"backing", "pad chords, " + gm(fluid, kWarmPad) + "; bass roots, " + gm(fluid, kAcousticBass), true, 0, a.mix()});
+    loops.push_back({"backing", "pad chords, " + gm(fluid, kWarmPad) + "; bass roots, " + gm(fluid, kAcousticBass), true, a.mix()});
 
     // Drums: kick on 1 and 3, snare on 2 and 4, closed hi-hat eighths, a pickup at the end.
     for (size_t bar = 0; bar < kBars; ++bar) {
@@ -119,7 +119,7 @@ std::vector<Loop> make_loops(FluidRenderer& fluid)
             a.add(at + 7 * kEighth, drum(kSnare, 58, 20));
         }
     }
-    loops.push_back({"drums", "drum kit (bank 128): kick 36, snare 38, closed hi-hat 42", false, 1, a.mix()});
+    loops.push_back({"drums", "drum kit (bank 128): kick 36, snare 38, closed hi-hat 42", false, a.mix()});
 
     // Bass: bouncy root - root - fifth - octave - fifth line in eighths.
     for (size_t bar = 0; bar < kBars; ++bar) {
@@ -129,7 +129,7 @@ std::vector<Loop> make_loops(FluidRenderer& fluid)
         for (const auto& [e, step] : line)
             a.add(at + e * kEighth, tone(kFingerBass, c.bass + step, e == 0 ? 100 : 84, kEighth * 4 / 5, 15));
     }
-    loops.push_back({"bass", gm(fluid, kFingerBass), false, 2, a.mix()});
+    loops.push_back({"bass", gm(fluid, kFingerBass), false, a.mix()});
 
     // Shaker: maracas sixteenths leaning on the off-beats, tambourine on 2 and 4.
     for (size_t bar = 0; bar < kBars; ++bar) {
@@ -140,7 +140,7 @@ std::vector<Loop> make_loops(FluidRenderer& fluid)
         a.add(at + kBeat, drum(kTambourine, 55, 25));
         a.add(at + 3 * kBeat, drum(kTambourine, 55, 25));
     }
-    loops.push_back({"shaker", "drum kit (bank 128): maracas 70, tambourine 54", false, 0, a.mix()});
+    loops.push_back({"shaker", "drum kit (bank 128): maracas 70, tambourine 54", false, a.mix()});
 
     // Chords: electric piano on the downbeat, then short stabs on the off-beats of 2, 3, 4.
     for (size_t bar = 0; bar < kBars; ++bar) {
@@ -152,7 +152,7 @@ std::vector<Loop> make_loops(FluidRenderer& fluid)
                 a.add(at + e * kEighth, tone(kElectricPiano, k, 62, kEighth * 4 / 5, 35));
         }
     }
-    loops.push_back({"chords", gm(fluid, kElectricPiano), false, 2, a.mix()});
+    loops.push_back({"chords", gm(fluid, kElectricPiano), false, a.mix()});
 
     // Bells: music box arpeggio through each chord in eighths.
     for (size_t bar = 0; bar < kBars; ++bar) {
@@ -162,7 +162,7 @@ std::vector<Loop> make_loops(FluidRenderer& fluid)
         for (size_t e = 0; e < 8; ++e)
             a.add(at + e * kEighth, tone(kMusicBox, c.bells[order[e]], e % 2 ? 60 : 74, kEighth, 60));
     }
-    loops.push_back({"bells", gm(fluid, kMusicBox), false, 0, a.mix()});
+    loops.push_back({"bells", gm(fluid, kMusicBox), false, a.mix()});
 
     // Claps: on 2 and 4, with an extra one before the bar line every other bar.
     for (size_t bar = 0; bar < kBars; ++bar) {
@@ -172,7 +172,7 @@ std::vector<Loop> make_loops(FluidRenderer& fluid)
         if (bar % 2 == 1)
             a.add(at + 7 * kEighth, drum(kClap, 64, 35));
     }
-    loops.push_back({"claps", "drum kit (bank 128): hand clap 39", false, 1, a.mix()});
+    loops.push_back({"claps", "drum kit (bank 128): hand clap 39", false, a.mix()});
 
     return loops;
 }

@@ -19,10 +19,10 @@ struct Loop {
     std::string name;   // file stem under loops/
     std::string about;  // what it plays, for the credits
     bool backing = false;
-    // Pads of one group silence each other, as the free-play scene numbers them; 0 for none
-    // (and for the backing, which sounds under every pad).
-    int group = 0;
     Signal pcm;         // exactly kLoopLength samples
+    // Pads of one group silence each other, as the loop pads' table (app/playing/loop_pads.json)
+    // numbers them; 0 for none (and for the backing, which sounds under every pad).
+    int group = 0;
 };
 
 std::vector<Loop> make_loops(FluidRenderer& fluid);

@@ -127,6 +127,36 @@ InstrumentTable read_instruments(const std::string& path)
     return table;
 }
 
+// Each pad's group from the loop pads' table, by its clip: every loop rendered here is a pad
+// of the table (or the backing), and every pad of the table has its loop.
+void give_groups(std::vector<Loop>& loops, const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(path + ": cannot read");
+    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("loop_pads") || !doc["loop_pads"].is_array())
+        throw std::runtime_error(path + ": expected an object with a list of loop pads");
+    std::map<std::string, int> groups;
+    try {
+        for (const nlohmann::json& row : doc["loop_pads"])
+            groups[row.at("clip").get<std::string>()] = row.at("group").get<int>();
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    }
+    for (Loop& l : loops) {
+        if (l.backing)
+            continue;
+        const auto it = groups.find(l.name);
+        if (it == groups.end())
+            throw std::runtime_error(path + ": no pad plays the loop " + l.name + " that make_assets renders");
+        l.group = it->second;
+        groups.erase(it);
+    }
+    if (!groups.empty())
+        throw std::runtime_error(path + ": make_assets renders no loop " + groups.begin()->first + " for its pad");
+}
+
 enum class Kind { note, meow, fx, loop, demo };
 
 struct Asset {
@@ -143,6 +173,7 @@ struct Options {
     float quality = 0.35f;
     std::string analyse;
     std::string instruments = LK_INSTRUMENT_TABLE;
+    std::string loop_pads = LK_LOOP_PAD_TABLE;
 };
 
 std::string read_text(const std::string& path)
@@ -370,8 +401,10 @@ Options parse(int argc, char** argv)
             o.analyse = value();
         else if (a == "--instruments")
             o.instruments = value();
+        else if (a == "--loop-pads")
+            o.loop_pads = value();
         else if (a == "--help") {
-            std::puts("make_assets [--out DIR] [--soundfont SF2] [--licence FILE] [--quality Q] [--instruments JSON]\n"
+            std::puts("make_assets [--out DIR] [--soundfont SF2] [--licence FILE] [--quality Q] [--instruments JSON] [--loop-pads JSON]\n"
                       "make_assets --analyse FILE.ogg");
             std::exit(0);
         } else
@@ -438,6 +471,7 @@ int run(const Options& opt)
 
     {
         std::vector<Loop> loops = make_loops(fluid);
+        give_groups(loops, opt.loop_pads);
         credits.loops_intro = "Rendered from FluidR3_GM. All seven are " + std::to_string(kTempo) + " BPM, " +
                               std::to_string(kBars) + " bars of 4/4 in C major, one chord a bar (C, G, Am, F), and "
                               "exactly " + std::to_string(kLoopLength) + " samples (" +
