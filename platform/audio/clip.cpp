@@ -1,11 +1,11 @@
 #include "platform/audio/clip.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 
 #include "platform/audio/decode_queue.h"
 #include "platform/audio/resample.h"
+#include "platform/core/data_files.h"
 #include "platform/core/errors.h"
 
 namespace lk {
@@ -218,35 +218,19 @@ std::vector<std::string> ClipLibrary::take_failures()
 
 std::vector<uint8_t> read_clip_file(const std::string& path, size_t max_bytes)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::exists(st))
-        throw LoadError(path + ": cannot open clip file");
-    // An ifstream opens a folder without complaint and reads it as empty.
-    if (fs::is_directory(st))
-        throw LoadError(path + ": is a folder, not a clip file");
-    if (!fs::is_regular_file(st))
-        throw LoadError(path + ": not a regular file");
-    const uintmax_t size = fs::file_size(path, ec);
-    if (ec)
-        throw LoadError(path + ": cannot open clip file");
-    if (size > max_bytes)
-        throw LoadError(path + ": clip file too large (" + std::to_string(size) + " bytes, at most " +
+    FileBytes file = data_files().read(path, max_bytes);
+    switch (file.fault) {
+    case ReadFault::none: return std::move(file.bytes);
+    case ReadFault::missing: throw LoadError(path + ": cannot open clip file");
+    case ReadFault::folder: throw LoadError(path + ": is a folder, not a clip file");
+    case ReadFault::not_regular: throw LoadError(path + ": not a regular file");
+    case ReadFault::too_large:
+        throw LoadError(path + ": clip file too large (" + std::to_string(file.size) + " bytes, at most " +
                         std::to_string(max_bytes) + ")");
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        throw LoadError(path + ": cannot open clip file");
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
-    if (std::ferror(file.get()))
-        throw LoadError(path + ": cannot read clip file");
-    if (std::fgetc(file.get()) != EOF)
-        throw LoadError(path + ": clip file changed while it was read");
-    return bytes;
+    case ReadFault::unreadable: throw LoadError(path + ": cannot read clip file");
+    case ReadFault::changed: throw LoadError(path + ": clip file changed while it was read");
+    }
+    throw LoadError(path + ": cannot read clip file");
 }
 
 }  // namespace lk

@@ -1,8 +1,6 @@
 #include "platform/scene/json_file.h"
 
-#include <filesystem>
-#include <fstream>
-
+#include "platform/core/data_files.h"
 #include "platform/core/errors.h"
 
 namespace lk {
@@ -123,21 +121,19 @@ Json parse_json_text(std::string_view text, const std::string& file)
 
 Json read_json_file(const std::string& path)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw LoadError(path + ": -: -: is a folder, not a file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw LoadError(path + ": -: -: cannot open the file");
-    // Read in pieces up to just past the limit, so a device or a pipe that never ends (or a
-    // huge file) is refused without being held whole.
-    std::string text;
-    char buf[64 * 1024];
-    while (text.size() <= kMaxJsonFileBytes && in.read(buf, sizeof buf).gcount() > 0)
-        text.append(buf, static_cast<size_t>(in.gcount()));
-    if (in.bad())
-        throw LoadError(path + ": -: -: cannot read the file");
-    return parse_json_text(text, path);
+    // One byte past the limit is enough to refuse a file as too large.
+    const FileBytes file = data_files().read(path, kMaxJsonFileBytes + 1);
+    switch (file.fault) {
+    case ReadFault::none: break;
+    case ReadFault::folder: throw LoadError(path + ": -: -: is a folder, not a file");
+    case ReadFault::not_regular: throw LoadError(path + ": -: -: not a regular file");
+    case ReadFault::too_large:
+        throw LoadError(path + ": -: -: larger than " + std::to_string(kMaxJsonFileBytes >> 20) + " MB");
+    case ReadFault::missing: throw LoadError(path + ": -: -: cannot open the file");
+    case ReadFault::unreadable:
+    case ReadFault::changed: throw LoadError(path + ": -: -: cannot read the file");
+    }
+    return parse_json_text(std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()), path);
 }
 
 }  // namespace lk

@@ -2,9 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <cstdio>
 
-#include <sys/stat.h>
+#include "platform/core/data_files.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
@@ -73,25 +72,18 @@ std::unique_ptr<TextMetrics> TextMetrics::load(const std::string& path, std::str
             *error = why;
         return nullptr;
     };
-    // stdio rather than a stream: several times faster here, and this runs before the first frame.
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return fail("cannot read the font " + path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return fail("the font " + path + " is not a file");
+    const FileBytes file = data_files().read(path, kMaxFontBytes);
+    switch (file.fault) {
+    case ReadFault::none: break;
+    case ReadFault::missing: return fail("cannot read the font " + path + ": " + std::strerror(ENOENT));
+    case ReadFault::folder:
+    case ReadFault::not_regular: return fail("the font " + path + " is not a file");
+    case ReadFault::too_large:
+        return fail("the font " + path + " is larger than any font (" + std::to_string(file.size) + " bytes)");
+    case ReadFault::unreadable:
+    case ReadFault::changed: return fail("cannot read the font " + path);
     }
-    if (static_cast<unsigned long long>(st.st_size) > kMaxFontBytes) {
-        std::fclose(f);
-        return fail("the font " + path + " is larger than any font (" + std::to_string(st.st_size) + " bytes)");
-    }
-    // Read whole at its size: one buffer, let go as soon as the widths are out.
-    std::vector<unsigned char> data(static_cast<size_t>(st.st_size));
-    const bool read = std::fread(data.data(), 1, data.size(), f) == data.size();
-    std::fclose(f);
-    if (!read)
-        return fail("cannot read the font " + path);
+    const std::vector<uint8_t>& data = file.bytes;
     stbtt_fontinfo info{};
     // The font reader trusts its input: a file whose tables do not lie within it is refused first.
     const int offset = truetype_offset(data.data(), data.size());

@@ -3,6 +3,7 @@
 // file and the place, never an exception of the JSON library or an endless read.
 #include "platform/scene/json_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -58,6 +59,8 @@ TEST(JsonFile, AFolderADeviceAHugeFileAndAMissingOneAreRefusedByName)
 {
     const std::string dir = ::testing::TempDir() + "/lk_json_" + std::to_string(::getpid());
     std::filesystem::create_directories(dir + "/folder.json");
+    // A FIFO with no writer would block whoever opens it for reading: it is refused unopened.
+    ASSERT_EQ(::mkfifo((dir + "/fifo.json").c_str(), 0600), 0);
     {
         std::ofstream big(dir + "/big.json");
         big << std::string(kMaxJsonFileBytes - 2, ' ') << "{}";
@@ -67,7 +70,8 @@ TEST(JsonFile, AFolderADeviceAHugeFileAndAMissingOneAreRefusedByName)
     const std::pair<std::string, std::string> cases[] = {
         {dir + "/folder.json", "is a folder, not a file"},
         {dir + "/big.json", "larger than 4 MB"},
-        {"/dev/zero", "larger than 4 MB"},
+        {"/dev/zero", "not a regular file"},
+        {dir + "/fifo.json", "not a regular file"},
         {dir + "/absent.json", "cannot open the file"},
     };
     for (const auto& [path, why] : cases) {
