@@ -258,10 +258,4 @@ void ParentCorner::describe(TypeBuilder<ParentCorner>& b)
         });
 }
 
-void register_parent_types(Registry& r)
-{
-    r.add<ParentGate>(&ParentGate::describe);
-    r.add<ParentCorner>(&ParentCorner::describe);
-}
-
 }  // namespace lk

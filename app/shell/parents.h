@@ -87,6 +87,4 @@ private:
     Color chosen_{}, not_chosen_{};  // the choices' colours as the scene gives them
 };
 
-void register_parent_types(Registry& registry);
-
 }  // namespace lk

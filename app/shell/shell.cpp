@@ -89,14 +89,6 @@ void UIEvents::RateUsButtonEvent(const std::string& appID)
 
 void UIEvents::describe(TypeBuilder<UIEvents>& b) { b.op("RateUsButtonEvent", &UIEvents::RateUsButtonEvent); }
 
-void register_shell_types(Registry& r)
-{
-    r.add<Menu>(&Menu::describe);
-    r.add<levelchanger>(&levelchanger::describe);
-    r.add<Game>(&Game::describe);
-    r.add<UIEvents>(&UIEvents::describe);
-}
-
 Theme load_theme(const std::string& path)
 {
     const Json doc = read_json_file(path);

@@ -61,8 +61,6 @@ public:
     static void describe(TypeBuilder<UIEvents>& b);
 };
 
-void register_shell_types(Registry& registry);
-
 // The product's colours for what the engine draws itself (the lesson's glow, sliders, the
 // dropdown's text), named by role in the app's theme file (app/shell/theme.json), whose
 // palette the scene files are generated from. LoadError for a file that cannot be used.
