@@ -22,6 +22,12 @@ void Pad::start()
     pad_image = &object().require<Image>();
     pad_image->color = UpColor;
     pad_image->sprite = UpSprite;
+    // A key that sounds shows its happy colour whole, even when a lesson has just locked it.
+    if (auto* b = object().get<Button>())
+        b->shown_whole = [player = Weak<AudioPlayer>(audio.get())] {
+            const AudioPlayer* a = player.get();
+            return a && a->playing();
+        };
     // A take made in an earlier scene still exists: its marks show here too.
     if (!Loop && !app().shared<RecordShared>().kitList.empty())
         show_take_marks();
@@ -87,14 +93,6 @@ void Pad::update()
         count_out();
     if (Loop)
         mix_loop(app().shared<PadShared>().LoopMusicCount);
-    // A key that sounds shows its happy colour whole, even when a lesson has just locked it.
-    if (auto* b = object().get<Button>()) {
-        if (!tint_saved_) {
-            tint_saved_ = true;
-            locked_tint_ = b->disabled_tint;
-        }
-        b->disabled_tint = sounding ? Color{1, 1, 1, 1} : locked_tint_;
-    }
     // A key locked by a demo says so: greyed, so a silent touch is not a broken key.
     const bool locked = !Loop && app().shared<AutoPlayShared>().locked;
     pad_image->color = sounding || lit ? DownColor : locked ? locked_look(UpColor) : UpColor;
@@ -208,7 +206,7 @@ void Pad::music_play(float time)
         mix_loops(app());
         if (AudioPlayer* backing = s.playbackSource.get())
             if (auto* track = backing->object().get<BackingTrack>())
-                track->update();
+                track->follow_keys();
     }
     audio->set_position(time);
     // A loop joins the backing track's phase whoever starts it, to the sample.
@@ -303,7 +301,9 @@ void BackingTrack::start()
     base_volume_ = audio.volume();
 }
 
-void BackingTrack::update()
+void BackingTrack::update() { follow_keys(); }
+
+void BackingTrack::follow_keys()
 {
     set_gain(object().require<AudioPlayer>(),
              base_volume_ * LoopMix::duck(app().now(), app().shared<PadShared>().key_attack));

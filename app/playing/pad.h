@@ -50,8 +50,6 @@ private:
     Ref<Image> pad_image;
     bool counted_ = false;  // a loop pad that is one of PadShared::LoopMusicCount
     float base_volume_ = 1;  // a loop pad's own volume, before the mix
-    bool tint_saved_ = false;
-    Color locked_tint_{};  // its button's own look when it cannot be pressed
 };
 
 // Names the backing track the loop pads follow: the audio player on its own object. It steps
@@ -61,6 +59,9 @@ public:
     LK_KIND(BackingTrack)
     void start() override;
     void update() override;
+    // Steps back under a key's attack (and comes back after it): each frame, and at once when
+    // a key strikes, so the first sample of the key already finds the groove lower.
+    void follow_keys();
     static void describe(TypeBuilder<BackingTrack>& b);
 
 private:

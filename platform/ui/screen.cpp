@@ -54,7 +54,8 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
     const PixelRect r = child_rect(parent, o);
     const Button* button = o.get<Button>();
     const bool pressable = button && button->pressable && button->enabled();
-    if (button && !pressable)
+    const bool looks_pressable = button && button->looks_pressable();
+    if (button && !looks_pressable)
         fade = times(fade, button->disabled_tint);
     if (const Image* img = o.get<Image>(); img && img->enabled()) {
         if (pressable && button->hold > 0 && button->held_since >= 0) {
@@ -83,7 +84,7 @@ void draw(const SceneObject& o, const PixelRect& parent, float screen_h, const T
             c.rect = slider_shape(*s, r).track;
         c.color = img->color;
         if (button)
-            c.color = times(c.color, pressable ? button->tint : button->disabled_tint);
+            c.color = times(c.color, looks_pressable ? button->tint : button->disabled_tint);
         c.corner = img->corner * std::min(c.rect.w, c.rect.h);
         c.picture = img->sprite.name;
         if (!c.picture.empty())

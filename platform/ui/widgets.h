@@ -1,6 +1,7 @@
 #pragma once
 // The user-interface components: what behaviours read and write, and what the painter draws.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,12 @@ public:
     // wants a button picked out (the next step of a lesson, say).
     bool glow = false;
     float glow_scale = 1;  // the halo's width, as a multiple of its usual (a pulse moves it)
+    // While this says so, a button that cannot be pressed is still drawn as one that can: set
+    // once by the object's owner (a key that sounds keeps its colour though a lesson locked it).
+    std::function<bool()> shown_whole;
     Event<> on_click;
+
+    bool looks_pressable() const { return (pressable && enabled()) || (shown_whole && shown_whole()); }
 
     bool accepts_click() const { return pressable && enabled() && object().active_in_hierarchy(); }
     // Returns whether the click reached the listeners.

@@ -6,6 +6,8 @@
 
 #include "app/lessons/lessons.h"
 #include "app/lessons/song_picker.h"
+#include "platform/audio/audio_player.h"
+#include "platform/ui/screen.h"
 #include "platform/fx/effects.h"
 #include "support/fixture.h"
 
@@ -170,6 +172,31 @@ TEST_F(LessonTest, Song22PlayedThroughFreesTheKeyboardAndGoesIdle)
     EXPECT_EQ(pressable().size(), 17u);
     run("tap Keyboard/C3\n");
     EXPECT_EQ(get("@DropList", "DropList.say"), 500);
+}
+
+// A key the lesson has not lit still sounds when touched, and shows its colour whole while it
+// does; silent again, it is drawn greyed as a key that cannot be pressed.
+TEST_F(LessonTest, ALockedKeyThatSoundsShowsItsColourWholeUntilItEnds)
+{
+    run("select LessonBar/SongList 22\ntap LessonBar/PlaySongButton\ntap Keyboard/E4\nframes 1\n");
+    SceneObject& e4 = *happ.app().scene()->find_path("Keyboard/E4");
+    ASSERT_FALSE(e4.require<Button>().pressable);
+    ASSERT_TRUE(e4.require<AudioPlayer>().playing());
+    auto drawn = [&] {  // the key's own colour: its last rectangle (a paler one lies under it as it fills)
+        DrawList list;
+        build_draw_list(*happ.app().scene(), 800, 360, list);
+        Color color{};
+        for (const DrawCmd& c : list.cmds)
+            if (c.source == &e4 && c.kind == DrawCmd::Kind::rect)
+                color = c.color;
+        return color;
+    };
+    EXPECT_EQ(drawn(), e4.require<Image>().color) << "sounding: whole";
+    run("frames 240\n");
+    ASSERT_FALSE(e4.require<AudioPlayer>().playing());
+    const Color image = e4.require<Image>().color, tint = e4.require<Button>().disabled_tint;
+    EXPECT_EQ(drawn(), (Color{image.r * tint.r, image.g * tint.g, image.b * tint.b, image.a * tint.a}))
+        << "silent: greyed";
 }
 
 TEST_F(LessonTest, Song50StaysOnItsLastNoteAfterItsEnd)
