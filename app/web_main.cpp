@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "app/playing/parent_state.h"
+#include "app/shell/state/parent_state.h"
 #include "app/shell/parents.h"
 #include "app/runtime.h"
 #include "platform/backends/web/web_audio.h"

@@ -14,6 +14,8 @@ The rules:
                           backend includes its own folder and its own system headers, no other
                           backend's; input every backend shares is platform/input/'s, and no
                           file sits right in platform/backends/.
+  state-include           a subsystem's shared state (app/NAME/state/) includes no other app/
+                          file but shared state, so every subsystem may read it
   mixer-include           the mixer includes only the standard library (and its own files)
   product-name            platform/ names no key, object, label or title of the product
   product-picture         platform/ draws no picture of the product: it names none of those
@@ -45,6 +47,9 @@ BACKEND_SYSTEM_HEADERS = {
     "web": re.compile(r"^(emscripten(\.h$|/)|html5\.h$)"),
 }
 ANY_BACKEND_SYSTEM_HEADER = re.compile(r"^(SDL2?/|SDL[_.A-Za-z0-9]*\.h$|emscripten(\.h$|/)|html5\.h$)")
+
+# A subsystem's class-wide state that others read: app/NAME/state/.
+STATE_FOLDER = re.compile(r"^app/[^/]+/state/")
 
 MIXER = re.compile(r"^platform/audio/(mixer\.(h|cpp)|spsc_queue\.h)$")
 
@@ -176,6 +181,10 @@ def check_includes(files):
                 problems.append(f"{where}: backend-include: includes {what}'s {spelled}"
                                 " (only entry points, tests, bench and fuzz may)")
 
+        if STATE_FOLDER.match(path) and named.startswith("app/") and not STATE_FOLDER.match(named):
+            problems.append(f"{where}: state-include: a subsystem's shared state includes {spelled} "
+                            "(it includes only the engine and other state, so anyone may include it)")
+
         if MIXER.match(path):
             if target is not None:
                 ok = bool(MIXER.match(target))
@@ -284,6 +293,8 @@ def self_test():
         "app/desktop.h": "#include <SDL.h>\n",
         "app/playing/pad.cpp": '#include "app/recording/record_state.h"\n#include "platform/ui/widgets.h"\n',
         "app/recording/record_state.h": "#include <vector>\n",
+        "app/recording/state/take.h": '#include "app/autoplay/state/lock.h"\n#include "platform/core/app.h"\n',
+        "app/autoplay/state/lock.h": "#pragma once\n",
         "app/recording/record_script.cpp": '#include "app/autoplay/autoplay_state.h"\n',
         "app/playing/pad.h": '#pragma once\n',
         "app/autoplay/autoplay_state.h": "#pragma once\n",
@@ -329,6 +340,7 @@ def self_test():
         ("folder-cycle", "platform/ui/screen.cpp", '#include "platform/fx/effects.h"\n'),
         ("folder-cycle", "platform/core/object.h", '#include "platform/fx/effects.h"\n'),
         ("backend-include", "platform/backends/shared.h", "#include <vector>\n"),
+        ("state-include", "app/recording/state/take.h", '#include "app/playing/pad.h"\n'),
     ]
     failures = []
     clean = check(good)

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/playing/autoplay_state.h"
+#include "app/autoplay/state/autoplay_state.h"
 #include "platform/audio/audio_player.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/widgets.h"

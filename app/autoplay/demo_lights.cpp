@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/autoplay/autoplay.h"
-#include "app/playing/autoplay_state.h"
+#include "app/autoplay/state/autoplay_state.h"
 #include "app/playing/keys.h"
 #include "app/playing/pad.h"
 #include "platform/audio/audio_player.h"

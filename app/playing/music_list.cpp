@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/config/settings.h"
-#include "app/playing/parent_state.h"
+#include "app/shell/state/parent_state.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/decode_queue.h"
 #include "platform/core/scene.h"

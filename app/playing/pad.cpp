@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "app/playing/autoplay_state.h"
-#include "app/playing/record_state.h"
+#include "app/autoplay/state/autoplay_state.h"
+#include "app/recording/state/record_state.h"
 #include "platform/core/scene.h"
 #include "platform/scene/json.h"
 #include "platform/scene/type_builder.h"

@@ -3,9 +3,10 @@
 // the number of loop pads alive and sounding, however they were started or stopped, and the
 // backing track runs while it is above 0.
 //
-// Class-wide state that more than one subsystem reads lives here in app/playing, the
-// subsystem the recorder and auto-play build on, one small header each (pad_state.h,
-// record_state.h, autoplay_state.h), so that playing includes neither of them.
+// Class-wide state that other subsystems read lives in a folder of its own inside its owner's
+// (app/recording/state/, app/autoplay/state/, app/shell/state/), which includes nothing of the
+// app: the keys write the take and read the demo lock without including the recorder or
+// auto-play, and the folders never include each other in a circle.
 #include <cstdint>
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The take recorder: a record button that captures key presses with the time between them,
 // and a play button that sounds them again with the same timing.
-#include "app/playing/record_state.h"
+#include "app/recording/state/record_state.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/widgets.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/lessons/lessons.h"
-#include "app/playing/parent_state.h"
+#include "app/shell/state/parent_state.h"
 #include "app/shell/shell.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/scene/type_builder.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The grown-ups' corner: behind a gate a young child cannot pass (a sum to answer), a panel
 // that holds the volume cap, the names the keys show, whether the back key leaves the app,
-// and the rating link. The choices are kept between runs (app/playing/parent_state.h).
+// and the rating link. The choices are kept between runs (app/shell/state/parent_state.h).
 #include <cstdint>
 #include <random>
 #include <string>

@@ -1,7 +1,7 @@
 // Auto-play chains with the keys locked, and the note sequencer.
 #include "app/autoplay/autoplay.h"
 #include "app/playing/music_list.h"
-#include "app/playing/record_state.h"
+#include "app/recording/state/record_state.h"
 #include "support/fixture.h"
 
 namespace lk::test {

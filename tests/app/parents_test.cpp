@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/playing/parent_state.h"
+#include "app/shell/state/parent_state.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/scene/json.h"
 #include "platform/services/settings_file.h"

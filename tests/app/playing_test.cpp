@@ -1,10 +1,10 @@
 // The playing surface: keys, loop pads and the backing track, the volume slider, the touch
 // decorations, the instrument selector and the advertising adapter.
-#include "app/playing/autoplay_state.h"
+#include "app/autoplay/state/autoplay_state.h"
 #include "app/playing/music_list.h"
-#include "app/playing/parent_state.h"
+#include "app/shell/state/parent_state.h"
 #include "app/playing/pad.h"
-#include "app/playing/record_state.h"
+#include "app/recording/state/record_state.h"
 #include "platform/audio/audio_player.h"
 #include "platform/fx/effects.h"
 #include "support/fixture.h"

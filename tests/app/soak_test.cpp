@@ -12,7 +12,7 @@
 
 #include "app/autoplay/autoplay.h"
 #include "app/playing/pad.h"
-#include "app/playing/record_state.h"
+#include "app/recording/state/record_state.h"
 #include "platform/core/scene.h"
 #include "support/fixture.h"
 

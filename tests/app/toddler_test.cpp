@@ -13,7 +13,7 @@
 #include <random>
 #include <sstream>
 
-#include "app/playing/parent_state.h"
+#include "app/shell/state/parent_state.h"
 #include "app/shell/parents.h"
 #include "support/fixture.h"
 

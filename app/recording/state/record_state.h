@@ -1,7 +1,8 @@
 #pragma once
 // The recorder's class-wide state: the take and its flags. Keys append to the take while
-// recording; the recorder plays it back. Lives for the run of the app. Here beside the keys,
-// which write it, so that playing never includes the recorder (see pad_state.h).
+// recording; the recorder plays it back. Lives for the run of the app. In a folder of its own,
+// which includes nothing of the app: the keys write it without including the recorder (see
+// app/playing/pad_state.h).
 #include <cstdint>
 #include <string>
 #include <variant>

@@ -1,4 +1,4 @@
-#include "app/playing/parent_state.h"
+#include "app/shell/state/parent_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 // The grown-ups' choices, kept between runs through the host: how loud the app may get, which
 // names the keys show, and whether the back key leaves the app. Lives for the run of the app;
-// read the first time anything asks, written at each change. Here beside the keys, which
-// follow it, so that playing never includes the shell that edits it.
+// read the first time anything asks, written at each change. In a folder of its own, which
+// includes nothing of the app: the keys follow it without including the shell that edits it.
 #include <cstdint>
 #include <string>
 #include <string_view>

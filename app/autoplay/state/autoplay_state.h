@@ -1,8 +1,8 @@
 #pragma once
 // Auto-play's class-wide state: the lock that keeps keys silent during a run, the element
 // holding the run and the two buttons it drives. Lives for the run of the app; the handles
-// read as empty once their scene has ended. Here beside the keys, which read the lock, so
-// that playing never includes auto-play (see pad_state.h).
+// read as empty once their scene has ended. In a folder of its own, which includes nothing of
+// the app: the keys read the lock without including auto-play (see app/playing/pad_state.h).
 #include "platform/core/app.h"
 #include "platform/core/handle.h"
 
