@@ -85,17 +85,24 @@ struct InstrumentTable {
     std::vector<std::string> meows;  // clip folders
 };
 
-InstrumentTable read_instruments(const std::string& path)
+// The list under `key` of one of the app's tables (a JSON object).
+nlohmann::json read_table(const std::string& path, const char* key)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error(path + ": cannot read");
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("instruments") || !doc["instruments"].is_array())
-        throw std::runtime_error(path + ": expected an object with a list of instruments");
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains(key) || !doc[key].is_array())
+        throw std::runtime_error(path + ": expected an object with a list " + key);
+    return std::move(doc[key]);
+}
+
+InstrumentTable read_instruments(const std::string& path)
+{
+    const nlohmann::json rows = read_table(path, "instruments");
     InstrumentTable table;
-    for (size_t i = 0; i < doc["instruments"].size(); ++i) {
-        const nlohmann::json& row = doc["instruments"][i];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const nlohmann::json& row = rows[i];
         const std::string where = path + ": instruments[" + std::to_string(i) + "]";
         try {
             if (!row.contains("sound"))
@@ -131,15 +138,10 @@ InstrumentTable read_instruments(const std::string& path)
 // of the table (or the backing), and every pad of the table has its loop.
 void give_groups(std::vector<Loop>& loops, const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error(path + ": cannot read");
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("loop_pads") || !doc["loop_pads"].is_array())
-        throw std::runtime_error(path + ": expected an object with a list of loop pads");
+    const nlohmann::json rows = read_table(path, "loop_pads");
     std::map<std::string, int> groups;
     try {
-        for (const nlohmann::json& row : doc["loop_pads"])
+        for (const nlohmann::json& row : rows)
             groups[row.at("clip").get<std::string>()] = row.at("group").get<int>();
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(path + ": " + e.what());
