@@ -1,8 +1,15 @@
 #include "platform/core/app.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace lk {
+
+size_t App::next_shared_id()
+{
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1);
+}
 
 namespace {
 

@@ -207,7 +207,11 @@ public:
     template <class T>
     T& shared()
     {
-        auto& slot = shared_[std::type_index(typeid(T))];
+        // A slot a type, numbered once per process: behaviours ask for these every frame.
+        static const size_t id = next_shared_id();
+        if (id >= shared_.size())
+            shared_.resize(id + 1);
+        auto& slot = shared_[id];
         if (!slot)
             slot = std::make_unique<T>();
         return static_cast<T&>(*slot);
@@ -263,7 +267,8 @@ private:
     std::function<void()> overlay_;
     float min_aspect_ = 0;
     std::vector<Scheduled> routines_;
-    std::unordered_map<std::type_index, std::unique_ptr<SharedState>> shared_;
+    static size_t next_shared_id();
+    std::vector<std::unique_ptr<SharedState>> shared_;
     std::unordered_map<std::type_index, void*> services_;
     double first_frame_ms_ = 0;
     std::function<double()> ready_time_;

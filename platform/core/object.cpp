@@ -56,7 +56,7 @@ SceneObject& SceneObject::child(size_t index) const
 SceneObject& SceneObject::add_child(std::string name)
 {
     children_.push_back(std::make_unique<SceneObject>(std::move(name), *scene_, this));
-    scene_->mark_starts_pending();
+    scene_->mark_structure_changed();
     return *children_.back();
 }
 
@@ -64,7 +64,7 @@ Component& SceneObject::add_component(std::unique_ptr<Component> component)
 {
     component->owner_ = this;
     components_.push_back(std::move(component));
-    scene_->mark_starts_pending();
+    scene_->mark_structure_changed();
     return *components_.back();
 }
 

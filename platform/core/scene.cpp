@@ -15,7 +15,7 @@ Scene::~Scene()
 SceneObject& Scene::add_root(std::string name)
 {
     roots_.push_back(std::make_unique<SceneObject>(std::move(name), *this, nullptr));
-    starts_pending_ = true;
+    mark_structure_changed();
     return *roots_.back();
 }
 
@@ -165,15 +165,21 @@ void Scene::end()
 
 void Scene::tick(TickPhase phase, double dt)
 {
+    if (tickers_stale_) {
+        tickers_stale_ = false;
+        for (auto& list : tickers_)
+            list.clear();
+        for_each_object([&](SceneObject& o) {
+            for (const auto& c : o.components())
+                if (const TickPhase p = c->tick_phase(); p != TickPhase::none)
+                    tickers_[static_cast<size_t>(p)].emplace_back(c.get());
+        });
+    }
     // Every component of the phase, active or not: each decides what an inactive owner means
     // (a sound started before its object was hidden plays on; animations pause).
-    for_each_object([&](SceneObject& o) {
-        for (size_t i = 0; i < o.components().size(); ++i) {
-            Component& c = *o.components()[i];
-            if (c.tick_phase() == phase)
-                c.tick(dt);
-        }
-    });
+    for (const Weak<Component>& w : tickers_[static_cast<size_t>(phase)])
+        if (Component* c = w.get())
+            c->tick(dt);
 }
 
 }  // namespace lk

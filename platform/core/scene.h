@@ -68,6 +68,12 @@ public:
     // tree only when something was added, activated or enabled since the last walk.
     void start_pending();
     void mark_starts_pending() { starts_pending_ = true; }
+    // An object or component was added: the index of ticking components is made again.
+    void mark_structure_changed()
+    {
+        starts_pending_ = true;
+        tickers_stale_ = true;
+    }
     // Runs update on every started behaviour of an active object.
     void update();
     // Offers the back key to every started behaviour of an active object, the last drawn
@@ -83,6 +89,10 @@ private:
     App* app_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
     bool starts_pending_ = true;
+    // The components of each tick phase, in scene order: most components have none, so a
+    // frame's ticks visit these instead of every object twice.
+    std::vector<Weak<Component>> tickers_[3];
+    bool tickers_stale_ = true;
 };
 
 }  // namespace lk
