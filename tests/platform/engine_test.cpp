@@ -318,6 +318,28 @@ TEST_F(EngineTest, DropdownClampsToItsOptionsAndReportsOnlyRealChanges)
 }
 
 // The same rules hold silent (positions follow the clock) and through the mixer.
+// Ticking components (players, animations) advance every frame, active or not, in scene order,
+// and one added while the scene runs ticks from the next frame on.
+TEST_F(EngineTest, EveryTickingComponentAdvancesIncludingOnesAddedLater)
+{
+    scene(R"({"scene": "A", "objects": [{"name": "K", "components": [{"kind": "AudioPlayer"}]},
+        {"name": "Off", "active": false, "components": [{"kind": "AudioPlayer"}]}]})");
+    start();
+    for (const char* name : {"K", "Off"}) {
+        get<AudioPlayer>(name).set_clip(Clip::silence("long", 10));
+        get<AudioPlayer>(name).play();
+    }
+    frames(6);
+    EXPECT_NEAR(get<AudioPlayer>("K").position(), 0.1f, 1e-5);
+    EXPECT_NEAR(get<AudioPlayer>("Off").position(), 0.1f, 1e-5) << "a hidden object's sound plays on";
+    SceneObject& late = obj("K").add_child("Late");
+    auto& player = late.add<AudioPlayer>();
+    player.set_clip(Clip::silence("long", 10));
+    player.play();
+    frames(6);
+    EXPECT_NEAR(player.position(), 0.1f, 1e-5);
+}
+
 class AudioPlayerTest : public EngineTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AudioPlayerTest, EndOfClipLoopAndRestartRules)
