@@ -323,7 +323,7 @@ TEST_F(EngineTest, DropdownClampsToItsOptionsAndReportsOnlyRealChanges)
 TEST_F(EngineTest, EveryTickingComponentAdvancesIncludingOnesAddedLater)
 {
     scene(R"({"scene": "A", "objects": [{"name": "K", "components": [{"kind": "AudioPlayer"}]},
-        {"name": "Off", "active": false, "components": [{"kind": "AudioPlayer"}]}]})");
+        {"name": "Off", "active": false, "components": [{"kind": "AudioPlayer"}]}, {"name": "Bare"}]})");
     start();
     for (const char* name : {"K", "Off"}) {
         get<AudioPlayer>(name).set_clip(Clip::silence("long", 10));
@@ -332,12 +332,17 @@ TEST_F(EngineTest, EveryTickingComponentAdvancesIncludingOnesAddedLater)
     frames(6);
     EXPECT_NEAR(get<AudioPlayer>("K").position(), 0.1f, 1e-5);
     EXPECT_NEAR(get<AudioPlayer>("Off").position(), 0.1f, 1e-5) << "a hidden object's sound plays on";
-    SceneObject& late = obj("K").add_child("Late");
-    auto& player = late.add<AudioPlayer>();
-    player.set_clip(Clip::silence("long", 10));
-    player.play();
+    // A component on an object that was there, and an object added with one.
+    auto& on_bare = obj("Bare").add<AudioPlayer>();
+    frames(1);
+    auto& on_late = obj("K").add_child("Late").add<AudioPlayer>();
+    for (AudioPlayer* p : {&on_bare, &on_late}) {
+        p->set_clip(Clip::silence("long", 10));
+        p->play();
+    }
     frames(6);
-    EXPECT_NEAR(player.position(), 0.1f, 1e-5);
+    EXPECT_NEAR(on_bare.position(), 0.1f, 1e-5);
+    EXPECT_NEAR(on_late.position(), 0.1f, 1e-5);
 }
 
 class AudioPlayerTest : public EngineTest, public ::testing::WithParamInterface<bool> {};
