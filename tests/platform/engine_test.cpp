@@ -333,16 +333,13 @@ TEST_F(EngineTest, EveryTickingComponentAdvancesIncludingOnesAddedLater)
     EXPECT_NEAR(get<AudioPlayer>("K").position(), 0.1f, 1e-5);
     EXPECT_NEAR(get<AudioPlayer>("Off").position(), 0.1f, 1e-5) << "a hidden object's sound plays on";
     // A component on an object that was there, and an object added with one.
-    auto& on_bare = obj("Bare").add<AudioPlayer>();
-    frames(1);
-    auto& on_late = obj("K").add_child("Late").add<AudioPlayer>();
-    for (AudioPlayer* p : {&on_bare, &on_late}) {
-        p->set_clip(Clip::silence("long", 10));
-        p->play();
+    for (bool new_object : {false, true}) {
+        auto& p = new_object ? obj("K").add_child("Late").add<AudioPlayer>() : obj("Bare").add<AudioPlayer>();
+        p.set_clip(Clip::silence("long", 10));
+        p.play();
+        frames(6);
+        EXPECT_NEAR(p.position(), 0.1f, 1e-5) << (new_object ? "on a new object" : "on an object that was there");
     }
-    frames(6);
-    EXPECT_NEAR(on_bare.position(), 0.1f, 1e-5);
-    EXPECT_NEAR(on_late.position(), 0.1f, 1e-5);
 }
 
 class AudioPlayerTest : public EngineTest, public ::testing::WithParamInterface<bool> {};
