@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/autoplay/state/autoplay_state.h"
+#include "app/playing/pad_state.h"
 #include "platform/audio/audio_player.h"
 #include "platform/fx/effects.h"
 #include "platform/scene/json.h"
@@ -62,23 +64,43 @@ void DropList::end()
 {
     LessonShared& shared = app().shared<LessonShared>();
     shared.resume_song = -1;
-    if (static_cast<uint32_t>(IndexNo) >= SongBook::kSongs || celebrating_)
-        return;
-    const auto f = static_cast<int32_t>(app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].notes.size());
-    auto k = keys();
-    const bool held_back = std::any_of(k.begin(), k.end(), [](Ref<Button>* b) { return !(*b)->pressable; });
-    if (held_back && say >= 1 && say <= f) {
+    if (!celebrating_ && in_lesson()) {
         shared.resume_song = IndexNo;
         shared.resume_note = say;
     }
+}
+
+bool DropList::in_lesson()
+{
+    if (celebrating_)
+        return true;
+    if (static_cast<uint32_t>(IndexNo) >= SongBook::kSongs)
+        return false;
+    const auto f = static_cast<int32_t>(app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].notes.size());
+    auto k = keys();
+    const bool held_back = std::any_of(k.begin(), k.end(), [](Ref<Button>* b) { return !(*b)->pressable; });
+    return held_back && say >= 1 && say <= f;
 }
 
 void DropList::PopulateList() { DropdownList->add_options(Names); }
 
 void DropList::Dropdown_IndexChanged(int32_t index)
 {
+    const bool was_in_lesson = in_lesson();
     app().shared<LessonShared>().SiraNo = index;
     IndexNo = index;
+    // A song changed mid-lesson ends the old lesson: the new song starts at its first note,
+    // and no key of the old one stays lit or counts in the new one.
+    if (!was_in_lesson)
+        return;
+    celebrating_ = false;
+    if (static_cast<uint32_t>(IndexNo) < SongBook::kSongs) {
+        open_at(1);
+    } else {
+        all_pressable();
+        show_progress(0, false);
+        say = 500;
+    }
 }
 
 void DropList::all_pressable()
@@ -155,6 +177,13 @@ void DropList::cal()
 {
     if (static_cast<uint32_t>(IndexNo) >= SongBook::kSongs)
         return;
+    // A key locked by a demo makes no sound, so it plays no note of the lesson either.
+    if (app().shared<AutoPlayShared>().locked)
+        return;
+    // Both keys of a two-key note struck together are one step: the second is that note's
+    // other key, which the next note may also have.
+    if (two_key_step_ >= 0 && app().now() - two_key_step_ < KeyMix::kStrikeWindow)
+        return;
     const auto& notes = app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].notes;
     const auto f = static_cast<int32_t>(notes.size());
     if (say < 1 || say > f)
@@ -165,6 +194,7 @@ void DropList::cal()
     for (uint8_t key : notes[static_cast<size_t>(say - 1)])
         if (auto* sparkle = (*k[key])->object().get<ParticleEffect>())
             sparkle->play(false);
+    two_key_step_ = notes[static_cast<size_t>(say - 1)].size() > 1 ? app().now() : -1;
     if (say < f) {
         for (uint8_t key : notes[static_cast<size_t>(say - 1)])
             (*k[key])->pressable = false;

@@ -56,10 +56,13 @@ private:
 
     void show_progress(float done, bool shown);
     void celebrate();
+    // A lesson is under way: a note waits with some keys held back, or the end is celebrated.
+    bool in_lesson();
 
     int32_t IndexNo = 0;
     std::vector<std::string> Names;
     double last_press_ = 0;    // the app's clock at the lesson's last step
+    double two_key_step_ = -1;  // when a note of two keys was last played (its other key may follow)
     bool celebrating_ = false;  // the song is done: the keys wait for the celebration
     bool celebrated_ = false;   // since the last Play
 };
