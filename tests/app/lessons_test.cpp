@@ -234,7 +234,8 @@ TEST_F(LessonTest, Song43OpensOnTwoKeysAndEitherMovesItOn)
     EXPECT_EQ(pressable(), (std::vector<std::string>{"D3", "F3"}));
     run("tap Keyboard/F3\n");
     EXPECT_EQ(pressable(), (std::vector<std::string>{"C3", "F3"}));
-    run("tap Keyboard/C3\n");
+    // A moment later (at the same instant it would be the first note's other key).
+    run("frames 3\ntap Keyboard/C3\n");
     EXPECT_EQ(pressable(), (std::vector<std::string>{"E3", "C3_1"}));
 }
 
