@@ -325,7 +325,8 @@ def keyboard(rect, lesson=False):
             comps.append({"kind": "Button", "disabled_tint": [1, 1, 1, 0.45],
                           "on_click": [call("Lesson", "DropList.cal")]})
             comps.append({"kind": "ParticleEffect", "color": color("gold"), "burst": 12, "speed": 0.2})
-            o["children"] = note_labels(k, black)
+        # Both modes name the keys as a grown-up chose in the corner.
+        o["children"] = note_labels(k, black)
         return o
 
     for i, k in enumerate(WHITE):
@@ -365,14 +366,20 @@ def loop_pads(rect):
                             {"kind": "BackingTrack"}]}]
 
 
-def lesson_controls(rect):
-    """The song list, the lesson buttons, the two label buttons and the lesson controller."""
-    fields = {k: f"Keyboard/{k}" for k in DECLARED}
+def key_name_sheet():
+    """The keys' two label sets, for the noteeraser that shows one or the other (or neither)."""
     sheet = {}
     for i, k in enumerate(DECLARED):
         sheet[f"sil{i + 1}"] = f"Keyboard/{k}/Letter"
     for i, k in enumerate(DECLARED):
         sheet[f"do{i + 3}"] = f"Keyboard/{k}/DoReMi"
+    return sheet
+
+
+def lesson_controls(rect):
+    """The song list, the lesson buttons, the two label buttons and the lesson controller."""
+    fields = {k: f"Keyboard/{k}" for k in DECLARED}
+    sheet = key_name_sheet()
     picker, songs, back, play, forward, end = LESSON_CELLS
     return [{"name": "LessonBar", "rect": rect, "children": [
         button("PickSongButton", picker, color("purple"), "Pick", [call("Lesson", "SongPicker.Open")], picture="cards", row="lesson"),
@@ -610,7 +617,7 @@ def scene(name, mode_button, extra, lesson=False):
                    "back_key_text": "ParentCorner/Card/BackKeyChoice/Label",
                    "midi": "ParentCorner/Card/MidiChoice", "midi_text": "ParentCorner/Card/MidiChoice/Label",
                    "midi_row": ["ParentCorner/Card/MidiText", "ParentCorner/Card/MidiChoice"]},
-                  **({"key_names_of": "Lesson"} if lesson else {}))]},
+                  key_names_of="Lesson" if lesson else "KeyNames")]},
     ]
     return {"scene": name, "objects": objs}
 
@@ -638,8 +645,11 @@ def scenes():
     song = scene("Song_Mode", ("RecordModeButton", "pink", "Free play", "keys", [call("Shell", "levelchanger.Record")]),
                  lesson_controls(LESSON_BAR) + [decorations(SONG_DECORATIONS), bells(BELLS)],
                  lesson=True)
+    key_names = {"name": "KeyNames", "rect": [0, 0, 0, 0],
+                 "comment": "Shows the keys' names as a grown-up chose in the corner (letters, do-re-mi or none).",
+                 "components": [dict({"kind": "noteeraser"}, **key_name_sheet())]}
     rec = scene("Record_Mode", ("SongModeButton", "blue", "Songs", "notes", [call("Shell", "levelchanger.Song")]),
-                loop_pads(LOOP_PADS) + recorder(RECORDER_BAR) + [decorations(FREE_DECORATIONS)])
+                loop_pads(LOOP_PADS) + recorder(RECORDER_BAR) + [decorations(FREE_DECORATIONS), key_names])
     return {"song_mode.json": song, "record_mode.json": rec}
 
 
