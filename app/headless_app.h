@@ -32,6 +32,8 @@ public:
     Driver& driver() { return driver_; }
     HeadlessRunner& runner() { return *runner_; }
     int run_script(std::istream& script) { return driver_.run(script); }
+    // Ends the audio file (--audio-out); false with the reason when it could not be written.
+    bool finish(std::string* error) { return runner_->finish(error); }
 
 private:
     AppParts parts_;

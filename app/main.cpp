@@ -198,7 +198,14 @@ int main(int argc, char** argv)
         if (test_ads)
             app.use_test_ads();
         app.start(scene);
-        return app.run_script(in);
+        const int status = app.run_script(in);
+        // A recording that could not be written whole is a failure, never a quiet success.
+        std::string error;
+        if (!app.finish(&error)) {
+            std::cerr << "littlekeys: " << error << "\n";
+            return 2;
+        }
+        return status;
     } catch (const lk::LoadError& e) {
         std::cerr << "littlekeys: " << e.what() << "\n";
         return 2;

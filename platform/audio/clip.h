@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/output_file.h"
+
 namespace lk {
 
 // Decoded PCM, 16-bit interleaved, shared by every player that holds it. A clip the library
@@ -204,15 +206,18 @@ OggVorbisInfo probe_ogg_vorbis(std::span<const uint8_t> bytes, const std::string
 size_t ogg_refresh_crcs(std::span<uint8_t> bytes);
 
 // Writes 16-bit PCM WAV as it comes and fixes the header sizes on close.
+// Streams 16-bit PCM into a WAV file, whole or not at all (see OutputFile).
 class WavWriter {
 public:
     WavWriter(const std::string& path, int rate, int channels);  // throws LoadError
     ~WavWriter();
     void write(const float* interleaved, size_t frames);
-    void close();
+    // Fills in the lengths and puts the file under its name; false, with the reason, when a
+    // write failed (the file is then not there).
+    bool close(std::string* error = nullptr);
 
 private:
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<OutputFile> file_;
     int channels_;
     uint64_t data_bytes_ = 0;
 };

@@ -96,11 +96,11 @@ void write_wav(const std::string& path, const std::vector<int16_t>& samples, int
         throw LoadError(path + ": write failed");
 }
 
-WavWriter::WavWriter(const std::string& path, int rate, int channels) : channels_(channels)
+WavWriter::WavWriter(const std::string& path, int rate, int channels)
+    : file_(std::make_unique<OutputFile>(path)), channels_(channels)
 {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_)
-        throw LoadError(path + ": cannot write");
+    if (!file_->ok())
+        throw LoadError(file_->error());
     unsigned char h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
     auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; ++i) h[at + i] = static_cast<unsigned char>(v >> (8 * i)); };
     h[22] = static_cast<unsigned char>(channels);
@@ -109,7 +109,7 @@ WavWriter::WavWriter(const std::string& path, int rate, int channels) : channels
     h[32] = static_cast<unsigned char>(channels * 2);
     h[34] = 16;
     h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
-    std::fwrite(h, 1, sizeof h, file_);
+    file_->write(h, sizeof h);
 }
 
 WavWriter::~WavWriter() { close(); }
@@ -126,28 +126,30 @@ void WavWriter::write(const float* interleaved, size_t frames)
             const float v = interleaved[i] < -1.0f ? -1.0f : (interleaved[i] > 1.0f ? 1.0f : interleaved[i]);
             buf[i] = static_cast<int16_t>(v * 32767.0f + (v >= 0 ? 0.5f : -0.5f));
         }
-        std::fwrite(buf, 2, m, file_);
+        file_->write(buf, 2 * m);
         data_bytes_ += 2 * m;
         interleaved += m;
         n -= m;
     }
 }
 
-void WavWriter::close()
+bool WavWriter::close(std::string* error)
 {
     if (!file_)
-        return;
+        return true;
     auto put32 = [&](long at, uint32_t v) {
         unsigned char b[4];
         for (int i = 0; i < 4; ++i)
             b[i] = static_cast<unsigned char>(v >> (8 * i));
-        std::fseek(file_, at, SEEK_SET);
-        std::fwrite(b, 1, 4, file_);
+        file_->write_at(at, b, 4);
     };
     put32(4, static_cast<uint32_t>(36 + data_bytes_));
     put32(40, static_cast<uint32_t>(data_bytes_));
-    std::fclose(file_);
-    file_ = nullptr;
+    const bool ok = file_->commit();
+    if (!ok && error)
+        *error = file_->error();
+    file_.reset();
+    return ok;
 }
 
 }  // namespace lk

@@ -1,6 +1,7 @@
 // The one reader of data files: what the disk's refuses and why, and a reader of another kind
 // (as a backend whose data is no folder installs one) serving the whole app.
 #include "platform/core/data_files.h"
+#include "platform/core/output_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,37 @@ TEST(DiskFiles, ReadsRegularFilesWholeAndRefusesTheRestUnopened)
         EXPECT_EQ(f.bytes.size(), c.bytes) << c.path;
     }
     EXPECT_EQ(disk.read(dir + "/ten", 9).size, 10u) << "a refusal says how large the file is";
+    std::filesystem::remove_all(dir);
+}
+
+// What the program writes is whole or not there: a failure leaves no partial file under the
+// name, and one that was there stays as it was.
+TEST(OutputFile, AFailedWriteLeavesNothingUnderTheName)
+{
+    const std::string dir = ::testing::TempDir() + "/lk_output_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string kept = dir + "/kept.bin";
+    std::ofstream(kept) << "old";
+    {
+        OutputFile out(kept);
+        out.write("new bytes", 9);
+        // Abandoned (as when a write has failed): the old file stays, and no part is left.
+    }
+    EXPECT_EQ(std::filesystem::file_size(kept), 3u);
+    {
+        OutputFile out(kept);
+        out.write("new bytes", 9);
+        EXPECT_TRUE(out.commit());
+    }
+    EXPECT_EQ(std::filesystem::file_size(kept), 9u);
+    std::string error;
+    EXPECT_FALSE(write_whole_file("/dev/full", "x", 1, &error));
+    EXPECT_EQ(error, "/dev/full: write failed (No space left on device)");
+    EXPECT_FALSE(write_whole_file(dir + "/no/such/x", "x", 1, &error));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+        ++files;
+    EXPECT_EQ(files, 1u) << "no part file left behind";
     std::filesystem::remove_all(dir);
 }
 

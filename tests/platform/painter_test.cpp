@@ -630,7 +630,9 @@ TEST(DriverShot, BadRequestsAreErrors)
         {"shot x.png 640", "usage: shot FILE.png [WIDTH HEIGHT]"},
         {"shot x.png 0 480", "expected a size from 1x1 to 8192x8192 pixels"},
         {"shot x.png 640 wide", "expected a height in pixels, got 'wide'"},
-        {"shot /no/such/folder/x.png", "cannot write /no/such/folder/x.png"},
+        {"shot /no/such/folder/x.png", "/no/such/folder/x.png: cannot write (No such file or directory)"},
+        // A full disk: an error, never a quiet success.
+        {"shot /dev/full", "/dev/full: write failed (No space left on device)"},
     };
     std::string script;
     for (const Case& c : cases)

@@ -38,11 +38,8 @@ public:
     double fps() const override { return fps_; }
     uint64_t frames() const { return frames_; }
     uint64_t audio_frames() const { return rendered_; }
-    void finish()
-    {
-        if (out_)
-            out_->close();
-    }
+    // Ends the audio file, if any; false with the reason when it could not be written whole.
+    bool finish(std::string* error = nullptr) { return !out_ || out_->close(error); }
 
 private:
     // The sound of the time up to t: commands given at the previous frame's time start at

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <numbers>
 
+#include "platform/core/output_file.h"
 #include "platform/ui/pictures.h"
 #include "platform/ui/text_metrics.h"
 
@@ -433,12 +434,18 @@ bool SoftPainter::write_png(const DrawList& list, const std::string& path, std::
     std::vector<uint8_t> rgba;
     if (!paint(list, rgba, error))
         return false;
-    if (!stbi_write_png(path.c_str(), list.width, list.height, 4, rgba.data(), list.width * 4)) {
+    std::vector<uint8_t> png;
+    auto append = [](void* to, void* data, int size) {
+        auto* bytes = static_cast<uint8_t*>(data);
+        static_cast<std::vector<uint8_t>*>(to)->insert(static_cast<std::vector<uint8_t>*>(to)->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, list.width, list.height, 4, rgba.data(), list.width * 4)) {
         if (error)
-            *error = "cannot write " + path;
+            *error = "cannot encode the picture for " + path;
         return false;
     }
-    return true;
+    // Whole or not at all: a full disk leaves no empty picture under the name.
+    return write_whole_file(path, png.data(), png.size(), error);
 }
 
 }  // namespace lk

@@ -1,0 +1,83 @@
+#include "platform/core/output_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace lk {
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path))
+{
+    struct stat st {};
+    const bool special = ::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (!special)
+        temp_ = path_ + "." + std::to_string(::getpid()) + ".part";
+    file_ = std::fopen(special ? path_.c_str() : temp_.c_str(), "wb");
+    if (!file_) {
+        temp_.clear();
+        fail("cannot write");
+    }
+}
+
+OutputFile::~OutputFile()
+{
+    if (file_)
+        std::fclose(file_);
+    if (!temp_.empty())
+        std::remove(temp_.c_str());
+}
+
+void OutputFile::fail(const std::string& what)
+{
+    if (error_.empty())
+        error_ = path_ + ": " + what + " (" + std::strerror(errno) + ")";
+}
+
+void OutputFile::write(const void* data, size_t size)
+{
+    if (file_ && ok() && std::fwrite(data, 1, size, file_) != size)
+        fail("write failed");
+}
+
+void OutputFile::write_at(long offset, const void* data, size_t size)
+{
+    if (!file_ || !ok())
+        return;
+    if (std::fseek(file_, offset, SEEK_SET) != 0)
+        fail("write failed");
+    else
+        write(data, size);
+}
+
+bool OutputFile::commit()
+{
+    if (file_) {
+        if (ok() && std::fflush(file_) != 0)
+            fail("write failed");
+        if (std::fclose(file_) != 0)
+            fail("write failed");
+        file_ = nullptr;
+    }
+    if (ok() && !temp_.empty()) {
+        if (std::rename(temp_.c_str(), path_.c_str()) != 0)
+            fail("cannot put the file in place");
+        else
+            temp_.clear();
+    }
+    return ok();
+}
+
+bool write_whole_file(const std::string& path, const void* bytes, size_t size, std::string* error)
+{
+    OutputFile out(path);
+    out.write(bytes, size);
+    if (out.commit())
+        return true;
+    if (error)
+        *error = out.error();
+    return false;
+}
+
+}  // namespace lk
