@@ -246,10 +246,44 @@ bool Driver::write_settings(std::string_view text, std::string* error)
 void Driver::ad(std::string_view line) { emit("ad", line); }
 void Driver::diagnostic(std::string_view line) { *diag_ << diagnostic_prefix_ << line << '\n' << std::flush; }
 
+namespace {
+
+// One line of the script, of at most `limit` characters: the rest of a longer one is read
+// past, not kept. False at the end of the input.
+bool read_line(std::istream& in, std::string& line, size_t limit, bool& too_long)
+{
+    line.clear();
+    too_long = false;
+    std::streambuf* buf = in.rdbuf();
+    bool any = false;
+    while (true) {
+        const int c = buf ? buf->sbumpc() : std::char_traits<char>::eof();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return any;
+        }
+        any = true;
+        if (c == '\n')
+            return true;
+        if (line.size() < limit)
+            line.push_back(static_cast<char>(c));
+        else
+            too_long = true;
+    }
+}
+
+}  // namespace
+
 int Driver::run(std::istream& script)
 {
     std::string line;
-    while (std::getline(script, line)) {
+    bool too_long = false;
+    while (read_line(script, line, kMaxLineLength, too_long)) {
+        if (too_long) {
+            failed_ = true;
+            emit("error", "a line longer than " + std::to_string(kMaxLineLength) + " characters: not run");
+            continue;
+        }
         if (!execute(line))
             break;
     }
@@ -257,8 +291,28 @@ int Driver::run(std::istream& script)
     return failed_ ? 1 : 0;
 }
 
+std::string Driver::command_word(const std::string& line)
+{
+    const auto first = std::find_if(line.begin(), line.end(), [](char c) { return !blank(c); });
+    if (first == line.end() || *first == '#' || line.size() > kMaxLineLength)
+        return "";
+    try {
+        size_t after3 = 0;
+        const auto words = split(line, after3);
+        return words.empty() ? "" : words[0];
+    } catch (const CommandError&) {
+        return "";
+    }
+}
+
 bool Driver::execute(const std::string& raw)
 {
+    if (raw.size() > kMaxLineLength) {
+        failed_ = true;
+        emit("error", "a line longer than " + std::to_string(kMaxLineLength) + " characters: not run");
+        out_->flush();
+        return true;
+    }
     // Trailing blanks (a \r of a Windows line ending among them) are not part of the last word.
     const auto last = std::find_if(raw.rbegin(), raw.rend(), [](char c) { return !blank(c); });
     const std::string line(raw.begin(), last.base());

@@ -51,6 +51,12 @@ public:
     // The commands with their usage and effect, one a line, from the table the driver runs:
     // for a program's --help.
     static std::string command_help();
+    // The command a line names, read as execute() reads it (blanks, quotes), or "" for a blank
+    // line, a comment or a line that cannot be split: for a host that runs some commands its
+    // own way (the page runs frames at its own pace).
+    static std::string command_word(const std::string& line);
+    // Longer lines are refused with an error, and read no further into memory than this.
+    static constexpr size_t kMaxLineLength = 64 * 1024;
 
     // Engine diagnostics go to the diagnostics stream after this prefix (the program's name
     // and ": ", as the entry point that owns the driver wants them).

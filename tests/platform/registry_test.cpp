@@ -199,5 +199,36 @@ TEST(DriverCommands, HelpAndUsageErrorsComeFromOneTable)
     EXPECT_EQ(out.str(), "error unknown command 'frame'\n");
 }
 
+// A line longer than any script needs is refused and not held whole; the next line runs.
+TEST(DriverCommands, ALineTooLongIsRefusedAndTheNextRuns)
+{
+    Registry registry;
+    std::ostringstream out, diag;
+    Driver driver(registry, out, diag);
+    NoScenes scenes;
+    App app(driver, scenes);
+    NoFrames frames;
+    driver.attach(app, frames);
+    const std::string at_limit = "key back" + std::string(Driver::kMaxLineLength - 8, ' ');
+    std::istringstream script("frame" + std::string(Driver::kMaxLineLength, 's') + "\n" + at_limit + "\nframe 1");
+    EXPECT_EQ(driver.run(script), 1);
+    EXPECT_EQ(out.str(), "error a line longer than " + std::to_string(Driver::kMaxLineLength) +
+                             " characters: not run\nerror unknown command 'frame'\n")
+        << "the line at the limit ran (key back prints nothing), and so did the last";
+}
+
+// The command a line names, as the driver reads it: what a host that runs some commands its
+// own way (the page, its frames) must see.
+TEST(DriverCommands, TheCommandWordIsReadAsTheDriverReadsIt)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"frames 2", "frames"},   {"\"frames\" 2", "frames"}, {"\fframes 2", "frames"}, {"frames\r2", "frames"},
+        {"\twait 1", "wait"},    {"framesx 2", "framesx"},   {"# frames 2", ""},       {"", ""},
+        {"\"frames 2", ""},      {"  tap \"#C3\"", "tap"},
+    };
+    for (const auto& [line, word] : cases)
+        EXPECT_EQ(Driver::command_word(line), word) << line;
+}
+
 }  // namespace
 }  // namespace lk::test

@@ -27,16 +27,12 @@ public:
     double fps() const override { return 60; }
 };
 
-bool runs_frames(std::string_view line)
+// Frames run at the page's own pace: the bridge refuses the driver's frame commands, read as
+// the driver reads them (any blank, quotes).
+bool runs_frames(const std::string& line)
 {
-    const size_t at = line.find_first_not_of(" \t");
-    if (at == std::string_view::npos)
-        return false;
-    const std::string_view rest = line.substr(at);
-    for (std::string_view word : {std::string_view("frames"), std::string_view("wait")})
-        if (rest.starts_with(word) && (rest.size() == word.size() || rest[word.size()] == ' ' || rest[word.size()] == '\t'))
-            return true;
-    return false;
+    const std::string word = Driver::command_word(line);
+    return word == "frames" || word == "wait";
 }
 
 struct Page {
