@@ -88,11 +88,13 @@ export function onsets(frames, { riseMs = RISE_MS, quietDb = -75, minRise = 0.03
       current = null;
       continue;
     }
-    // Each key's rise over the most it had in the window before this frame.
+    // Each key's rise over the most it had in the window before this frame. A busy page can
+    // leave a gap longer than the window between two records: the record before the gap still
+    // counts, or every key ringing on would seem to rise from nothing.
     let best = -1, bestRise = minRise * loudest;
     for (let k = 0; k < f.scores.length; ++k) {
       let before = 0;
-      for (let j = i - 1; j >= 0 && f.t - frames[j].t <= riseMs; --j) before = Math.max(before, frames[j].scores[k]);
+      for (let j = i - 1; j >= 0 && (j === i - 1 || f.t - frames[j].t <= riseMs); --j) before = Math.max(before, frames[j].scores[k]);
       if (f.scores[k] - before > bestRise) {
         bestRise = f.scores[k] - before;
         best = k;
