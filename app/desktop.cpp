@@ -21,7 +21,6 @@ int run_desktop(const DesktopOptions& o)
     so.width = o.width;
     so.height = o.height;
     so.fullscreen = o.fullscreen;
-    so.font_path = font_path(o.data_dir);
     std::string error;
     if (!sdl.open_window(so, &error)) {
         std::cerr << "littlekeys: " << error << " (without a display, --headless runs the scripted driver)\n";
@@ -52,6 +51,7 @@ int run_desktop(const DesktopOptions& o)
     if (!sound)
         std::cerr << "littlekeys: no sound: cannot open an audio device (" << error << "); the app runs silent\n";
     parts.make_app(host, sound);
+    sdl.set_font(parts.font);
     sdl.set_input(parts.input);
     parts.ads->set_test_network(o.test_ads);
     parts.start(o.scene);

@@ -19,7 +19,7 @@ HeadlessApp::HeadlessApp(const std::string& data_dir, std::ostream& out, std::os
     // The driver's `note` plays the keys as a MIDI keyboard does in the window.
     driver_.set_input(parts_.input);
     // The driver's `shot`: the frame as a window would show it, painted into a file.
-    auto painter = std::make_shared<SoftPainter>(font_path(data_dir));
+    auto painter = parts_.font ? std::make_shared<SoftPainter>(parts_.font) : std::make_shared<SoftPainter>(font_path(data_dir));
     driver_.shot = [this, painter](const std::string& path, int width, int height) {
         DrawList list;
         parts_.draw_frame(width, height, list);

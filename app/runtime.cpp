@@ -25,9 +25,18 @@ std::string font_path(const std::string& data_dir) { return data_dir + "/assets/
 
 AppParts::AppParts(const std::string& data_dir, ClipLoading loading, uint32_t output_rate)
     : clips(data_dir + "/assets"), audio(output_rate), songs(SongBook::load(data_dir + "/app/lessons/songs.json")),
-      theme(load_theme(data_dir + "/app/shell/theme.json")), metrics(TextMetrics::load(font_path(data_dir))),
-      loading_(loading)
+      theme(load_theme(data_dir + "/app/shell/theme.json")), loading_(loading)
 {
+    // A damaged font must not take the words away: the grown-ups' question is written.
+    font = TrueTypeFont::read(font_path(data_dir), &font_problem);
+    if (!font) {
+        const std::span<const uint8_t> copy = builtin_font();
+        font = TrueTypeFont::from_bytes({copy.begin(), copy.end()}, "built into the program");
+        font_problem += font ? "; the words are drawn in the program's own copy of it"
+                             : "; the words are drawn in the browser's own font";
+    }
+    if (font)
+        metrics = TextMetrics::of(*font);
     // Converted to the rate the sound plays at as they are decoded: the mixer only copies.
     clips.set_output_rate(static_cast<int>(output_rate));
     clips.set_deferred(loading != ClipLoading::at_load);
@@ -54,6 +63,8 @@ AppParts::~AppParts()
 void AppParts::make_app(Host& host, bool with_audio, bool validate)
 {
     app = std::make_unique<App>(host, *scenes);
+    if (!font_problem.empty())
+        host.diagnostic(font_problem);
     if (with_audio)
         app->provide<AudioEngine>(&audio);
     app->provide<SongBook>(&songs);

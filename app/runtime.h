@@ -2,7 +2,9 @@
 // The app put together: types, clips, scene files, the song catalogue, the mixer and the
 // advertising service around one App, on whatever host the entry point gives it. No backend
 // is reached from here: the entry points (main, the desktop window, the headless app) pick one.
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/lessons/song_book.h"
@@ -15,6 +17,7 @@
 #include "platform/services/ads.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/text_metrics.h"
+#include "platform/ui/truetype.h"
 #include "platform/ui/theme.h"
 
 namespace lk {
@@ -29,6 +32,9 @@ namespace lk {
 // only probed at load and checked whole when it is decoded.
 // The font every word of the app is drawn in, under the data folder.
 std::string font_path(const std::string& data_dir);
+// The same font built into the program, drawn when the file cannot be (none in the page,
+// which then draws with the browser's own fonts).
+std::span<const uint8_t> builtin_font();
 
 enum class ClipLoading { at_load, background, exact, idle };
 
@@ -77,6 +83,10 @@ public:
     AudioEngine audio;
     SongBook songs;
     Theme theme;  // the product's colours for what the engine draws itself
+    // The font every painter draws with: the data folder's, or the built-in copy when that one
+    // cannot be read (font_problem says why, and make_app reports it); null without either.
+    std::shared_ptr<const TrueTypeFont> font;
+    std::string font_problem;
     std::unique_ptr<TextMetrics> metrics;  // the font's widths, so a row of labels shares a size; null without the font
     std::unique_ptr<SceneFiles> scenes;
     std::unique_ptr<App> app;  // after the services it uses, so it ends first

@@ -10,10 +10,7 @@
 
 namespace lk {
 
-// Where a TrueType file's first font starts, or -1 unless every table it lists lies within
-// the file (the font reader trusts those offsets: a cut file would send it past the end).
-constexpr size_t kMaxFontBytes = size_t{64} << 20;  // far beyond any font we ship
-int truetype_offset(const unsigned char* data, size_t size);
+class TrueTypeFont;
 
 // UTF-8 to code points; a byte that starts no valid sequence (an overlong form, a surrogate
 // or a value past U+10FFFF included) reads as U+FFFD.
@@ -26,6 +23,7 @@ public:
     // Reads the font's advance widths and lets the file go; nullptr, with the reason, when the
     // font cannot be read.
     static std::unique_ptr<TextMetrics> load(const std::string& path, std::string* error = nullptr);
+    static std::unique_ptr<TextMetrics> of(const TrueTypeFont& font);
 
     // The width of one line of text at a glyph size of `px` (the font's em), in pixels.
     float width(std::string_view text, float px) const;

@@ -266,9 +266,9 @@ TEST(DesktopWindow, ANotePostedFromAnotherThreadTapsItsKeyInTheWindow)
         so.program = "test";
         so.width = 800;
         so.height = 450;
-        so.font_path = std::string(LK_SOURCE_DIR) + "/assets/fonts/LittleKeysSans-Regular.ttf";
         std::string error;
         ASSERT_TRUE(sdl.open_window(so, &error)) << error;
+        sdl.set_font(parts.font);
         NoteInbox inbox;
         sdl.set_input(parts.input);
         sdl.set_note_inbox(inbox);

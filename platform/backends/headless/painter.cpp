@@ -4,15 +4,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <numbers>
 
 #include "platform/core/output_file.h"
 #include "platform/ui/pictures.h"
 #include "platform/ui/text_metrics.h"
-
-#include <stb/stb_truetype.h>
+#include "platform/ui/truetype.h"
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
@@ -225,36 +223,31 @@ void paint_particle(Canvas& canvas, const DrawCmd& c)
 }  // namespace
 
 struct SoftPainter::Font {
-    std::vector<unsigned char> data;
-    stbtt_fontinfo info{};
+    std::shared_ptr<const TrueTypeFont> font;
     float cap_height = 0;  // in font units
 };
 
 SoftPainter::SoftPainter(std::string font_path) : font_path_(std::move(font_path)) {}
+SoftPainter::SoftPainter(std::shared_ptr<const TrueTypeFont> font) { use(std::move(font)); }
 SoftPainter::~SoftPainter() = default;
+
+void SoftPainter::use(std::shared_ptr<const TrueTypeFont> font)
+{
+    auto f = std::make_unique<Font>();
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&font->info(), &ascent, &descent, &gap);
+    const bool has_h = stbtt_GetGlyphBox(&font->info(), font->glyph('H'), &x0, &y0, &x1, &y1);
+    f->cap_height = static_cast<float>(has_h ? y1 : ascent * 7 / 10);
+    f->font = std::move(font);
+    font_ = std::move(f);
+}
 
 const SoftPainter::Font* SoftPainter::font(std::string* error)
 {
     if (!font_ && font_error_.empty()) {
-        std::ifstream in(font_path_, std::ios::binary);
-        if (!in) {
-            font_error_ = "cannot read the font " + font_path_ + ": " + std::strerror(errno);
-        } else {
-            auto f = std::make_unique<Font>();
-            f->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            // The font reader trusts its input: a file whose tables do not lie within it is refused first.
-            const int offset = truetype_offset(f->data.data(), f->data.size());
-            if (offset < 0 || !stbtt_InitFont(&f->info, f->data.data(), offset)) {
-                font_error_ = "the font " + font_path_ + " is not a TrueType font";
-            } else {
-                int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-                int ascent = 0, descent = 0, gap = 0;
-                stbtt_GetFontVMetrics(&f->info, &ascent, &descent, &gap);
-                const bool has_h = stbtt_GetCodepointBox(&f->info, 'H', &x0, &y0, &x1, &y1);
-                f->cap_height = static_cast<float>(has_h ? y1 : ascent * 7 / 10);
-                font_ = std::move(f);
-            }
-        }
+        if (std::shared_ptr<const TrueTypeFont> f = TrueTypeFont::read(font_path_, &font_error_))
+            use(std::move(f));
     }
     if (!font_ && error)
         *error = font_error_;
@@ -328,11 +321,12 @@ struct Measured {
     float scale = 0;  // pixels per font unit
 };
 
-Measured measure(const DrawCmd& c, const stbtt_fontinfo& info)
+Measured measure(const DrawCmd& c, const TrueTypeFont& font)
 {
+    const stbtt_fontinfo& info = font.info();
     Measured m;
     for (uint32_t cp : code_points(c.text))
-        m.glyphs.push_back(stbtt_FindGlyphIndex(&info, static_cast<int>(cp)));
+        m.glyphs.push_back(font.glyph(cp));
     m.scale = stbtt_ScaleForMappingEmToPixels(&info, std::min(c.text_px, kMaxTextPx));
     for (size_t i = 0; i < m.glyphs.size(); ++i)
         m.units += advance_of(info, m.glyphs, i);
@@ -341,12 +335,13 @@ Measured measure(const DrawCmd& c, const stbtt_fontinfo& info)
     return m;
 }
 
-void paint_text(Canvas& canvas, const DrawCmd& c, const stbtt_fontinfo& info, float cap_height)
+void paint_text(Canvas& canvas, const DrawCmd& c, const TrueTypeFont& font, float cap_height)
 {
     const PixelRect& r = c.rect;
     if (!(r.w > 0 && r.h > 0 && c.text_px > 0 && c.color.a > 0))
         return;
-    const Measured m = measure(c, info);
+    const stbtt_fontinfo& info = font.info();
+    const Measured m = measure(c, font);
     const std::vector<int>& glyphs = m.glyphs;
     const float scale = m.scale, units = m.units;
     auto advance_of = [&](size_t i) { return lk::advance_of(info, glyphs, i); };
@@ -371,8 +366,8 @@ bool SoftPainter::text_box(const DrawCmd& c, TextBox& out, std::string* error)
         return false;
     if (c.text.empty() || !(c.rect.w > 0 && c.text_px > 0))
         return true;
-    const Measured m = measure(c, f->info);
-    const float em = stbtt_ScaleForMappingEmToPixels(&f->info, 1);
+    const Measured m = measure(c, *f->font);
+    const float em = stbtt_ScaleForMappingEmToPixels(&f->font->info(), 1);
     out.px = m.scale / em;
     out.width = m.units * m.scale;
     out.cap = f->cap_height * m.scale;
@@ -414,7 +409,7 @@ bool SoftPainter::paint(const DrawList& list, std::vector<uint8_t>& rgba, std::s
             if (c.text.empty())
                 break;
             if (const Font* f = font(error))
-                paint_text(canvas, c, f->info, f->cap_height);
+                paint_text(canvas, c, *f->font, f->cap_height);
             else
                 ok = false;
             break;

@@ -13,6 +13,7 @@
 #include "platform/core/scene.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/text_metrics.h"  // font_path
+#include "platform/ui/truetype.h"
 
 namespace lk {
 
@@ -23,6 +24,8 @@ public:
 
     // The font is read when the first text is painted.
     explicit SoftPainter(std::string font_path);
+    // A font already read and checked.
+    explicit SoftPainter(std::shared_ptr<const TrueTypeFont> font);
     ~SoftPainter();
     SoftPainter(const SoftPainter&) = delete;
     SoftPainter& operator=(const SoftPainter&) = delete;
@@ -43,6 +46,7 @@ public:
 private:
     struct Font;
     const Font* font(std::string* error);
+    void use(std::shared_ptr<const TrueTypeFont> font);
 
     std::string font_path_;
     std::unique_ptr<Font> font_;

@@ -29,6 +29,7 @@
 #include "platform/core/app.h"
 #include "platform/services/settings_file.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/truetype.h"
 
 namespace lk {
 
@@ -38,7 +39,6 @@ struct SdlOptions {
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
-    std::string font_path;        // a TTF file
     // Device buffer in frames; larger ones (UnderrunWatch::kSizes) follow if it underruns.
     uint32_t audio_buffer = 128;
 };
@@ -94,6 +94,8 @@ public:
     void close_audio() { audio_.close(); }
     // The computer keys that tap objects and the keys notes play; before run.
     void set_input(const InputMaps& input);
+    // The font words are drawn in, already checked; before run. Without one no words are drawn.
+    void set_font(std::shared_ptr<const TrueTypeFont> font);
     // MIDI notes: the loop drains the inbox as soon as a post wakes it, each note-on tapping
     // its key of the input's map. After open_window and before anything posts; the inbox must
     // outlive run, and whatever posts must stop before this backend goes (a post wakes SDL's

@@ -18,20 +18,34 @@ SDL_Color to_sdl(const Color& c)
 
 }  // namespace
 
-SdlPainter::SdlPainter(SDL_Renderer* renderer, std::string font_path, std::string program)
-    : renderer_(renderer), font_path_(std::move(font_path)), program_(std::move(program)), ttf_(TTF_Init() == 0)
+SdlPainter::SdlPainter(SDL_Renderer* renderer, std::string program)
+    : renderer_(renderer), program_(std::move(program)), ttf_(TTF_Init() == 0)
 {
 }
 
 SdlPainter::~SdlPainter()
 {
+    close_fonts();
+    if (ttf_)
+        TTF_Quit();
+}
+
+void SdlPainter::close_fonts()
+{
     for (auto& [key, t] : texts_)
         SDL_DestroyTexture(t.texture);
+    texts_.clear();
     for (auto& [px, f] : fonts_)
         if (f)
             TTF_CloseFont(f);
-    if (ttf_)
-        TTF_Quit();
+    fonts_.clear();
+}
+
+void SdlPainter::set_font(std::shared_ptr<const TrueTypeFont> font)
+{
+    close_fonts();
+    font_ = std::move(font);
+    warned_font_ = false;
 }
 
 TTF_Font* SdlPainter::font(int px)
@@ -39,10 +53,13 @@ TTF_Font* SdlPainter::font(int px)
     px = std::clamp(px, 6, 400);
     if (auto it = fonts_.find(px); it != fonts_.end())
         return it->second;
-    TTF_Font* f = TTF_OpenFont(font_path_.c_str(), px);
-    if (!f && !warned_font_) {
+    // The font's bytes stay with the painter for as long as any size of it is open.
+    TTF_Font* f = nullptr;
+    if (font_ && ttf_)
+        f = TTF_OpenFontRW(SDL_RWFromConstMem(font_->bytes().data(), static_cast<int>(font_->bytes().size())), 1, px);
+    if (!f && font_ && !warned_font_) {
         warned_font_ = true;
-        std::fprintf(stderr, "%s: cannot open the font %s: %s\n", program_.c_str(), font_path_.c_str(), TTF_GetError());
+        std::fprintf(stderr, "%s: cannot open the font: %s\n", program_.c_str(), TTF_GetError());
     }
     fonts_[px] = f;
     return f;

@@ -4,6 +4,7 @@
 // text with SDL_ttf, each text kept as a texture while it is in use.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,16 +14,19 @@
 
 #include "platform/ui/outline.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/truetype.h"
 
 namespace lk {
 
 class SdlPainter {
 public:
-    SdlPainter(SDL_Renderer* renderer, std::string font_path, std::string program);
+    SdlPainter(SDL_Renderer* renderer, std::string program);
     ~SdlPainter();
     SdlPainter(const SdlPainter&) = delete;
     SdlPainter& operator=(const SdlPainter&) = delete;
 
+    // The font words are drawn in; until one is set (or without one), no words are drawn.
+    void set_font(std::shared_ptr<const TrueTypeFont> font);
     // Clears to black, paints the list in order and shows it.
     void paint(const DrawList& list);
 
@@ -34,13 +38,14 @@ private:
     };
 
     TTF_Font* font(int px);
+    void close_fonts();
     void fan(const Outline& outline);
     void rect(const DrawCmd& c);
     void text(const DrawCmd& c);
     void drop_unused_texts();
 
     SDL_Renderer* renderer_;
-    std::string font_path_;
+    std::shared_ptr<const TrueTypeFont> font_;
     std::string program_;  // names the program in its one warning
     bool ttf_ = false;
     bool warned_font_ = false;

@@ -238,10 +238,12 @@ bool SdlBackend::open_window(const SdlOptions& o, std::string* error)
         w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
     if (!w.renderer)
         return fail("cannot draw in the window: ");
-    w.painter = std::make_unique<SdlPainter>(w.renderer, o.font_path, o.program);
+    w.painter = std::make_unique<SdlPainter>(w.renderer, o.program);
     w.program = o.program;
     return true;
 }
+
+void SdlBackend::set_font(std::shared_ptr<const TrueTypeFont> font) { window_->painter->set_font(std::move(font)); }
 
 void SdlBackend::set_input(const InputMaps& input)
 {
