@@ -44,6 +44,8 @@ AppParts::AppParts(const std::string& data_dir, ClipLoading loading, uint32_t ou
     // Without a worker, checking every clip whole would hold up the first frame: the decode
     // checks each one before it reads it.
     clips.set_check_at_load(loading != ClipLoading::idle);
+    // One damaged clip costs its key, not the app: it stays silent, shown so, and named once.
+    clips.set_damaged_silent(true);
     register_all_types(registry);
     add_product_pictures();
     // The page reads each scene file when it first builds it: its first frame needs only the
@@ -82,7 +84,18 @@ void AppParts::make_app(Host& host, bool with_audio, bool validate)
         ready_ms_ = App::ms_since_start(std::chrono::steady_clock::now());
 }
 
-void AppParts::validate_scenes() { scenes->validate_all(*app); }
+void AppParts::validate_scenes()
+{
+    scenes->validate_all(*app);
+    report_clip_failures();
+}
+
+void AppParts::report_clip_failures()
+{
+    if (app)
+        for (const std::string& line : clips.take_failures())
+            app->diagnostic(line);
+}
 
 void AppParts::start(const std::string& scene)
 {
@@ -96,6 +109,7 @@ void AppParts::start(const std::string& scene)
             throw LoadError("no scene named '" + scene + "' in the build order");
     }
     app->load_now(index);
+    report_clip_failures();
     if (clips.deferred() && !ranked_) {
         ranked_ = true;
         rank_clips(*app->scene());
@@ -110,9 +124,7 @@ bool AppParts::decode_for(double budget_ms)
     bool more = true;
     while ((more = clips.decode_next(idle_arena_, false)) && std::chrono::steady_clock::now() < until) {
     }
-    if (app)
-        for (const std::string& line : clips.take_failures())
-            app->diagnostic(line);
+    report_clip_failures();
     return more && clips.queue().remaining() > 0;
 }
 
@@ -152,9 +164,7 @@ void AppParts::rank_clips(const Scene& scene)
 double AppParts::finish_clips()
 {
     clips.finish_all();
-    if (app)
-        for (const std::string& line : clips.take_failures())
-            app->diagnostic(line);
+    report_clip_failures();
     if (!clips.deferred())
         return ready_ms_;
     const auto at = clips.queue().emptied_at();

@@ -94,6 +94,7 @@ public:
 
 private:
     static void draw_turn(int width, int height, DrawList& list);
+    void report_clip_failures();  // each clip that failed, once, as a diagnostic
     void rank_clips(const Scene& scene);
     double ready_ms_ = 0;  // at_load: when make_app had decoded them all
     ClipLoading loading_;

@@ -93,9 +93,11 @@ void Pad::update()
         count_out();
     if (Loop)
         mix_loop(app().shared<PadShared>().LoopMusicCount);
-    // A key locked by a demo says so: greyed, so a silent touch is not a broken key.
+    // A key locked by a demo says so: greyed, so a silent touch is not a broken key. So does a
+    // key or pad whose clip could not be read, for as long as it is silent.
     const bool locked = !Loop && app().shared<AutoPlayShared>().locked;
-    pad_image->color = sounding || lit ? DownColor : locked ? locked_look(UpColor) : UpColor;
+    const bool silent = audio->clip() && audio->clip()->failed();
+    pad_image->color = sounding || lit ? DownColor : locked || silent ? locked_look(UpColor) : UpColor;
     if (sounding && !lit) {
         const float length = audio->clip() ? audio->clip()->length() : 0.0f;
         pad_image->set_fill(length > 0 ? audio->position() / length : 1.0f);

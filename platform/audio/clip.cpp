@@ -102,6 +102,24 @@ ClipPtr ClipLibrary::load(const std::string& name)
     if (dec == decoders_.end())
         throw LoadError(path + ": no decoder for '." + ext + "' clips");
     std::shared_ptr<Clip> clip;
+    try {
+        clip = load_file(name, path, dec->second);
+    } catch (const LoadError& e) {
+        if (!damaged_silent_)
+            throw;
+        // Known by name only: no length, nothing to decode.
+        clip = Clip::pending(name, output_rate_ > 0 ? output_rate_ : 48000, 1, 0);
+        clip->fail(e.what());
+    }
+    cache_[name] = clip;
+    return clip;
+}
+
+std::shared_ptr<Clip> ClipLibrary::load_file(const std::string& name, const std::string& path, const ClipDecoder& decoder)
+{
+    const size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    std::shared_ptr<Clip> clip;
     if (const auto c = coming_.find(name); deferred_ && c != coming_.end()) {
         const int rate = output_rate_ > 0 ? output_rate_ : c->second.sample_rate;
         clip = Clip::pending(name, rate, c->second.channels,
@@ -117,12 +135,11 @@ ClipPtr ClipLibrary::load(const std::string& name)
                              frames_at_rate(static_cast<size_t>(info.frames), info.sample_rate, rate));
         queue_->push(clip, path);
     } else {
-        Clip decoded = dec->second(path);
+        Clip decoded = decoder(path);
         to_output_rate(decoded);
         clip = std::make_shared<Clip>(std::move(decoded));
         clip->name = name;
     }
-    cache_[name] = clip;
     return clip;
 }
 

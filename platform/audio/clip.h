@@ -90,8 +90,13 @@ public:
     explicit ClipLibrary(std::string assets_dir);
     ~ClipLibrary();
     void add_decoder(const std::string& extension, ClipDecoder decoder);
-    // Throws LoadError ("assets/x.ogg: ...") when the file is missing or unreadable.
+    // Throws LoadError ("assets/x.ogg: ...") when the file is missing or unreadable, unless
+    // damaged clips are set to be silent.
     ClipPtr load(const std::string& name);
+    // A running app plays on without a clip it cannot read: the file missing, damaged or
+    // refused by its check gives a failed slot, silent, that take_failures() names once. A clip
+    // of a kind no decoder reads is still a LoadError (the scene file is wrong).
+    void set_damaged_silent(bool on) { damaged_silent_ = on; }
     const std::string& assets_dir() const { return dir_; }
 
     // ---- background decoding
@@ -136,6 +141,7 @@ public:
     bool coming(const std::string& name) const { return coming_.count(name) != 0; }
 
 private:
+    std::shared_ptr<Clip> load_file(const std::string& name, const std::string& path, const ClipDecoder& decoder);
     void decode_job(std::shared_ptr<Clip> slot, const std::string& path, OggArena& arena);
     void to_output_rate(Clip& clip) const;
 
@@ -148,6 +154,7 @@ private:
     int output_rate_ = 0;
     bool check_at_load_ = true;
     bool finish_when_needed_ = false;
+    bool damaged_silent_ = false;
     std::unique_ptr<DecodeQueue> queue_;
     OggArena main_arena_;  // for the clips the calling thread decodes itself
 };
