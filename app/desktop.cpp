@@ -38,7 +38,7 @@ int run_desktop(const DesktopOptions& o)
     std::cerr << "littlekeys: no MIDI: this build has none (RtMidi was not found when it was built)\n";
 #endif
     // The parent's choices are kept in the user's configuration folder between runs.
-    SdlHost host(so.program, o.settings_path.empty() ? SettingsFile::default_path("littlekeys") : o.settings_path);
+    SdlHost host(so.program, o.settings_path.empty() ? SettingsFile::standard("littlekeys") : SettingsFile(o.settings_path));
     // The first frame comes before the clips: they decode on a worker, the shown keyboard's
     // notes first, and a key played before its clip is ready sounds as soon as it is.
     AppParts parts(o.data_dir, ClipLoading::background);

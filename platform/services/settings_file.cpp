@@ -24,6 +24,13 @@ std::string SettingsFile::default_path(std::string_view folder)
     return (base / std::string(folder) / "settings.json").string();
 }
 
+SettingsFile SettingsFile::standard(std::string_view folder)
+{
+    SettingsFile f(default_path(folder));
+    f.make_folder_ = true;
+    return f;
+}
+
 std::string SettingsFile::read(std::string* error) const
 {
     std::error_code ec;
@@ -59,10 +66,13 @@ bool SettingsFile::write(std::string_view text, std::string* error) const
         return fail("no folder to keep settings in");
     std::error_code ec;
     const fs::path target(path_);
-    if (target.has_parent_path())
-        fs::create_directories(target.parent_path(), ec);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (make_folder_)
+        fs::create_directories(folder, ec);
     if (ec)
         return fail("cannot make its folder: " + ec.message());
+    if (!fs::is_directory(folder, ec))
+        return fail("its folder " + folder.string() + " is not there");
     const std::string temp = path_ + ".new";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -30,41 +30,67 @@ TEST(ParentSettingsText, KeepsWhatIsGoodAndSaysWhatIsNot)
     struct Case {
         const char* text;
         ParentSettings want;
-        bool problem;
+        const char* problem;  // every fault, in order
     };
     const ParentSettings d;
     const Case cases[] = {
-        {"", d, false},
-        {"  \n", d, false},
-        {R"({"volume_cap": 0.5, "key_names": "doremi", "back_quits": true})", {0.5f, KeyNames::doremi, true}, false},
-        {R"({"key_names": "none"})", {1, KeyNames::none, false}, false},
-        {R"({"volume_cap": 0})", {ParentSettings::kMinVolumeCap, KeyNames::letters, false}, false},  // never mute
-        {R"({"volume_cap": 7})", {1, KeyNames::letters, false}, false},
-        {R"({"volume_cap": "loud", "back_quits": true})", {1, KeyNames::letters, true}, true},
-        {R"({"key_names": "solfa", "volume_cap": 0.3})", {0.3f, KeyNames::letters, false}, true},
-        {R"({"back_quits": 1})", d, true},
-        {"[1, 2]", d, true},
-        {"{\"volume_cap\": 0.5", d, true},  // cut short by a full disk, say
+        {"", d, ""},
+        {"  \n", d, ""},
+        {R"({"volume_cap": 0.5, "key_names": "doremi", "back_quits": true})", {0.5f, KeyNames::doremi, true}, ""},
+        {R"({"key_names": "none"})", {1, KeyNames::none, false}, ""},
+        // A cap outside 0.1 to 1 is kept at the nearer end (never muted), and said so.
+        {R"({"volume_cap": 0})", {ParentSettings::kMinVolumeCap, KeyNames::letters, false},
+         "volume_cap: 0 is less than 0.1, kept as 0.1"},
+        {R"({"volume_cap": -5})", {ParentSettings::kMinVolumeCap, KeyNames::letters, false},
+         "volume_cap: -5 is less than 0.1, kept as 0.1"},
+        {R"({"volume_cap": 7})", {1, KeyNames::letters, false}, "volume_cap: 7 is more than 1, kept as 1.0"},
+        {R"({"volume_cap": 1e300})", {1, KeyNames::letters, false}, "volume_cap: 1e+300 is more than 1, kept as 1.0"},
+        {R"({"volume_cap": "loud", "back_quits": true})", {1, KeyNames::letters, true}, "volume_cap: expected a number"},
+        {R"({"key_names": "solfa", "volume_cap": 0.3})", {0.3f, KeyNames::letters, false},
+         "key_names: expected letters, doremi or none"},
+        {R"({"volume_cap": "loud", "key_names": 3, "back_quits": 1, "midi": "yes"})", d,
+         "volume_cap: expected a number; key_names: expected letters, doremi or none; back_quits: expected true or "
+         "false; midi: expected true or false"},
+        {"[1, 2]", d, "not a JSON object"},
+        {"{\"volume_cap\": 0.5", d, "not a JSON object"},  // cut short by a full disk, say
     };
     for (const Case& c : cases) {
         std::string problem;
         const ParentSettings got = parse_settings(c.text, &problem);
         EXPECT_EQ(got, c.want) << c.text;
-        EXPECT_EQ(!problem.empty(), c.problem) << c.text << ": " << problem;
+        EXPECT_EQ(problem, c.problem) << c.text;
     }
-    const ParentSettings s{0.35f, KeyNames::none, true};
-    std::string problem;
-    EXPECT_EQ(parse_settings(settings_text(s), &problem), s);
-    EXPECT_EQ(problem, "");
+    // Stored as a grown-up set them, read back the same.
+    for (const ParentSettings& s : {ParentSettings{0.35f, KeyNames::none, true}, ParentSettings{0.3f, KeyNames::doremi, false}}) {
+        const std::string text = settings_text(s);
+        std::string problem;
+        EXPECT_EQ(parse_settings(text, &problem), s) << text;
+        EXPECT_EQ(problem, "");
+        EXPECT_EQ(text.find("0000"), std::string::npos) << "no float noise: " << text;
+    }
+    EXPECT_NE(settings_text({0.3f}).find("\"volume_cap\":0.3}"), std::string::npos) << settings_text({0.3f});
 }
 
 TEST(SettingsFileTest, WritesWholeFilesAndRefusesWhatIsNotSettings)
 {
     const std::string dir = temp_path("file");
     std::filesystem::remove_all(dir);
-    const SettingsFile f(dir + "/deeper/settings.json");
-    EXPECT_EQ(f.read(), "") << "no file yet: no settings";
+    // A file named by the user: its folder is not made, anywhere.
     std::string error;
+    EXPECT_FALSE(SettingsFile(dir + "/deeper/settings.json").write("{}", &error));
+    EXPECT_NE(error.find("its folder " + dir + "/deeper is not there"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir)) << "no folder made";
+    // The standard file's folder is made.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved_xdg = xdg ? xdg : "";
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    const SettingsFile f = SettingsFile::standard("deeper");
+    if (xdg)
+        setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(f.path(), dir + "/deeper/settings.json");
+    EXPECT_EQ(f.read(), "") << "no file yet: no settings";
     ASSERT_TRUE(f.write("{\"a\": 1}\n", &error)) << error;
     ASSERT_TRUE(f.write("{\"a\": 2}\n", &error)) << error;
     EXPECT_EQ(f.read(), "{\"a\": 2}\n");

@@ -432,6 +432,26 @@ describe("hidden pages", () => {
     assert.equal(await get(b.page, "Keyboard/C3/Letter", "Text.enabled"), false);
     clean(a);
   });
+
+  // The browser refuses to keep a setting: the page says the browser's own reason.
+  const refusals = [
+    { name: "storage full", error: "QuotaExceededError", says: "the browser's storage for this page is full" },
+    { name: "storage turned off", error: "SecurityError", says: "the browser keeps no local storage for this page (it is turned off for it)" },
+  ];
+  for (const r of refusals) {
+    test("a setting the browser cannot keep (" + r.name + ") is said so with its reason", LIMIT, async (t) => {
+      const p = await openPhone(browser);
+      t.after(() => p.context.close());
+      await p.context.addInitScript((name) => {
+        Storage.prototype.setItem = function () { throw new DOMException("refused", name); };
+      }, r.error);
+      await start(p.page, server.url);
+      await command(p.page, "call Shell ParentCorner.KeyNamesChange 1");
+      await until(async () => p.warnings.some((w) => w.includes("settings not kept")), "the page saying so");
+      const said = p.warnings.filter((w) => w.includes("settings not kept"));
+      assert.deepEqual(said, ["littlekeys: settings not kept: " + r.says]);
+    });
+  }
 });
 
 // The offline worker keeps only the build's own bytes, and takes them from the browser's

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/scene/json.h"
 
@@ -16,7 +18,8 @@ constexpr const char* kNames[] = {"letters", "doremi", "none"};
 std::string settings_text(const ParentSettings& s)
 {
     Json j = Json::object();
-    j["volume_cap"] = std::round(s.volume_cap * 1000) / 1000;
+    // Rounded in double: a float's nearest double would be stored as 0.30000001192092896.
+    j["volume_cap"] = std::round(static_cast<double>(s.volume_cap) * 1000) / 1000;
     j["key_names"] = kNames[static_cast<int>(s.key_names)];
     j["back_quits"] = s.back_quits;
     j["midi"] = s.midi;
@@ -26,18 +29,25 @@ std::string settings_text(const ParentSettings& s)
 ParentSettings parse_settings(std::string_view text, std::string* problem)
 {
     ParentSettings s;
-    std::string why;
+    std::vector<std::string> faults;  // every one is named, in the file's order of keys
     if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
         const Json j = Json::parse(text, nullptr, false);
         if (!j.is_object()) {
-            why = "not a JSON object";
+            faults.push_back("not a JSON object");
         } else {
             if (j.contains("volume_cap")) {
                 const Json& v = j["volume_cap"];
-                if (v.is_number() && std::isfinite(v.get<double>()))
-                    s.volume_cap = std::clamp(v.get<float>(), ParentSettings::kMinVolumeCap, 1.0f);
-                else
-                    why = "volume_cap: expected a number";
+                if (v.is_number() && std::isfinite(v.get<double>())) {
+                    const double cap = v.get<double>();
+                    const double kept = std::clamp(cap, double{ParentSettings::kMinVolumeCap}, 1.0);
+                    s.volume_cap = static_cast<float>(kept);
+                    if (kept != cap)
+                        faults.push_back("volume_cap: " + v.dump() + " is " +
+                                         (cap > 1 ? "more than 1" : "less than " + Json(std::round(kept * 1000) / 1000).dump()) +
+                                         ", kept as " + Json(std::round(kept * 1000) / 1000).dump());
+                } else {
+                    faults.push_back("volume_cap: expected a number");
+                }
             }
             if (j.contains("key_names")) {
                 const Json& v = j["key_names"];
@@ -46,24 +56,23 @@ ParentSettings parse_settings(std::string_view text, std::string* problem)
                 if (it != std::end(kNames))
                     s.key_names = static_cast<KeyNames>(it - std::begin(kNames));
                 else
-                    why = "key_names: expected letters, doremi or none";
+                    faults.push_back("key_names: expected letters, doremi or none");
             }
-            if (j.contains("back_quits")) {
-                if (j["back_quits"].is_boolean())
-                    s.back_quits = j["back_quits"].get<bool>();
+            for (auto [key, flag] : {std::pair{"back_quits", &s.back_quits}, std::pair{"midi", &s.midi}}) {
+                if (!j.contains(key))
+                    continue;
+                if (j[key].is_boolean())
+                    *flag = j[key].get<bool>();
                 else
-                    why = "back_quits: expected true or false";
-            }
-            if (j.contains("midi")) {
-                if (j["midi"].is_boolean())
-                    s.midi = j["midi"].get<bool>();
-                else
-                    why = "midi: expected true or false";
+                    faults.push_back(std::string(key) + ": expected true or false");
             }
         }
     }
-    if (problem)
-        *problem = why;
+    if (problem) {
+        problem->clear();
+        for (const std::string& f : faults)
+            *problem += (problem->empty() ? "" : "; ") + f;
+    }
     return s;
 }
 

@@ -51,9 +51,9 @@ using FrameSource = std::function<void(int width, int height, DrawList& list)>;
 // system's browser.
 class SdlHost final : public Host {
 public:
-    // Settings are kept in the file at `settings_path` (none when it is empty).
-    explicit SdlHost(std::string program, std::string settings_path = "")
-        : program_(std::move(program)), settings_(std::move(settings_path))
+    // Settings are kept in `settings` (none when its path is empty).
+    explicit SdlHost(std::string program, SettingsFile settings = SettingsFile(""))
+        : program_(std::move(program)), settings_(std::move(settings))
     {
     }
     void log(std::string_view line) override;

@@ -74,13 +74,30 @@ EM_JS(char*, lk_settings_read, (const char* key), {
     }
 });
 
-EM_JS(int, lk_settings_write, (const char* key, const char* text), {
+// Null when the text is kept; otherwise why not, as the browser says it (freed by the caller).
+EM_JS(char*, lk_settings_write, (const char* key, const char* text), {
+    var why;
     try {
-        window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
-        return 1;
+        var store = window.localStorage;
+        if (!store)
+            why = "the browser keeps no local storage for this page";
+        else {
+            store.setItem(UTF8ToString(key), UTF8ToString(text));
+            return 0;
+        }
     } catch (e) {
-        return 0;
+        var name = e && e.name;
+        if (name === "QuotaExceededError" || name === "NS_ERROR_DOM_QUOTA_REACHED")
+            why = "the browser's storage for this page is full";
+        else if (name === "SecurityError")
+            why = "the browser keeps no local storage for this page (it is turned off for it)";
+        else
+            why = "the browser refused to keep it (" + String((e && e.message) || e) + ")";
     }
+    var n = lengthBytesUTF8(why) + 1;
+    var at = _malloc(n);
+    stringToUTF8(why, at, n);
+    return at;
 });
 
 std::string WebHost::read_settings()
@@ -97,10 +114,12 @@ std::string WebHost::read_settings()
 bool WebHost::write_settings(std::string_view text, std::string* error)
 {
     const std::string key = program_ + ".settings", value(text);
-    if (lk_settings_write(key.c_str(), value.c_str()))
+    char* why = lk_settings_write(key.c_str(), value.c_str());
+    if (!why)
         return true;
     if (error)
-        *error = "the browser keeps no local storage for this page";
+        *error = why;
+    std::free(why);
     return false;
 }
 
