@@ -74,8 +74,10 @@ void AudioPlayer::send_play(int sync_voice)
 void AudioPlayer::start_voice(int sync_voice)
 {
     waiting_ = false;
-    if (!attach())
+    if (!attach()) {
+        playing_ = playing_ && !clip_->failed();
         return;
+    }
     file_coming_ = false;
     if (!clip_->ready()) {
         if (auto* library = app().service<ClipLibrary>()) {
@@ -91,6 +93,8 @@ void AudioPlayer::start_voice(int sync_voice)
         waiting_ = true;
         waiting_sync_ = sync_voice;
         waited_ = 0;
+    } else {
+        playing_ = false;  // a clip that cannot be read does not play, not even silently
     }
 }
 
@@ -210,6 +214,8 @@ void AudioPlayer::tick(double dt)
             send_play(waiting_sync_);
         if (clip_->ready() || clip_->failed())
             waiting_ = false;
+        if (clip_->failed())
+            playing_ = false;
         if (waiting_ || clip_->ready())
             return;
     }
@@ -231,6 +237,10 @@ void AudioPlayer::tick(double dt)
     }
     if (!playing_)
         return;
+    if (clip_->failed()) {
+        playing_ = false;
+        return;
+    }
     const double len = clip_->length();
     position_ += dt;
     if (position_ < len)

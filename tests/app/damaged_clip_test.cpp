@@ -66,6 +66,10 @@ TEST(DamagedClip, EveryWayOfLoadingStartsAndNamesTheClipOnce)
             const SceneObject& d3 = *parts.app->scene()->find("D3");
             EXPECT_TRUE(c3.require<AudioPlayer>().clip()->failed());
             EXPECT_TRUE(d3.require<AudioPlayer>().clip()->ready());
+            // It does not play, not even on the silent clock of an app without sound.
+            parts.app->scene()->find("C3")->require<Pad>().music_play(0);
+            parts.app->frame(0.1);
+            EXPECT_FALSE(c3.require<AudioPlayer>().playing());
         }
     }
 }

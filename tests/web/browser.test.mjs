@@ -561,6 +561,37 @@ describe("site integrity", () => {
     assert.equal(await p.page.evaluate(() => globalThis.PageAudio.ready), "worklet");
   });
 
+  // One clip of the first frame's data damaged: the page starts, names it once, and only its
+  // key is silent (and greyed); the other keys play.
+  test("a damaged clip costs only its key, and is named once", LIMIT, async (t) => {
+    const file = path.join(copy, "littlekeys.data");
+    const good = fs.readFileSync(file);
+    const place = /"filename":"\/data\/assets\/instruments\/piano\/C3\.ogg","start":(\d+),"end":(\d+)/.exec(
+      fs.readFileSync(path.join(copy, "littlekeys.js"), "utf8"));
+    assert.ok(place, "the data file lists piano/C3.ogg");
+    const bad = Buffer.from(good);
+    bad[(Number(place[1]) + Number(place[2])) >> 1] ^= 0x55;
+    fs.writeFileSync(file, bad);
+    t.after(() => fs.writeFileSync(file, good));
+    const p = await openPhone(browser);
+    t.after(() => p.context.close());
+    await start(p.page, hosted.url);
+    await clipsReady(p.page);
+    await wake(p);
+    const c3 = await hear(p.page, () => tap(p.page, p.cdp, "Keyboard/C3"));
+    const d3 = await hear(p.page, () => tap(p.page, p.cdp, "Keyboard/D3"));
+    const named = p.warnings.filter((w) => w.includes("piano/C3.ogg"));
+    console.log("# a damaged C3: heard " + JSON.stringify(c3.keys) + " from it and " + JSON.stringify(d3.keys) +
+                " from D3; the page said " + JSON.stringify(named));
+    assert.deepEqual(c3.keys, []);
+    assert.deepEqual(d3.keys, ["D3"]);
+    assert.equal(named.length, 1, JSON.stringify(p.warnings));
+    assert.match(named[0], /the clip stays silent/);
+    const look = await get(p.page, "Keyboard/C3", "Image.color");
+    assert.notDeepEqual(look, await get(p.page, "Keyboard/C3", "Pad.UpColor"), "greyed");
+    assert.notDeepEqual(look, await get(p.page, "Keyboard/C3", "Pad.DownColor"), "greyed");
+  });
+
   test("a file cut short is never cached, and the good file is taken once it is back", LIMIT, async (t) => {
     const file = path.join(copy, "icon-512.png");
     const good = fs.readFileSync(file);
