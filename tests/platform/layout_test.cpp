@@ -1,6 +1,7 @@
 // Laying out a child's controls: where a picture sits in its button, words that fade with a
 // button that cannot be pressed, a row of words sharing one size, the font's widths the rows
 // are fitted with, and the report of what a finger and an eye meet on a screen.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "platform/ui/pictures.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/text_metrics.h"
+#include "platform/ui/truetype.h"
 #include "support/fixture.h"
 
 namespace lk::test {
@@ -267,6 +269,11 @@ TEST(TextMetrics, LoadRefusesAMissingFileAndAFileThatIsNoFont)
     const std::string bytes((std::istreambuf_iterator<char>(font)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 5000u);
     std::ofstream(dir + "/cut.ttf", std::ios::binary) << bytes.substr(0, 5000);
+    ASSERT_EQ(::mkfifo((dir + "/fifo.ttf").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir + "/device.ttf");
+    std::filesystem::resize_file(dir + "/empty.ttf", 0);
+    std::ofstream(dir + "/huge.ttf").flush();
+    std::filesystem::resize_file(dir + "/huge.ttf", kMaxFontBytes + 1);  // sparse: costs no disk
     struct Case {
         std::string path, error;
     };
@@ -277,6 +284,9 @@ TEST(TextMetrics, LoadRefusesAMissingFileAndAFileThatIsNoFont)
         {dir + "/words.ttf", "the font " + dir + "/words.ttf is not a TrueType font"},
         {dir + "/folder.ttf", "the font " + dir + "/folder.ttf is not a file"},
         {dir + "/cut.ttf", "the font " + dir + "/cut.ttf is not a TrueType font"},
+        {dir + "/fifo.ttf", "the font " + dir + "/fifo.ttf is not a file"},
+        {dir + "/device.ttf", "the font " + dir + "/device.ttf is not a file"},
+        {dir + "/huge.ttf", "the font " + dir + "/huge.ttf is larger than any font (67108865 bytes)"},
         {std::string(LK_SOURCE_DIR) + "/docs/song_idle_800.png",
          std::string("the font ") + LK_SOURCE_DIR + "/docs/song_idle_800.png is not a TrueType font"},
     };

@@ -110,6 +110,25 @@ TEST(TrueType, EachPlantedFaultIsRefusedWithItsReason)
              f.put16(at, f.u16(at) & ~2u);
          },
          "places a part by its points"},
+        {"a part moved past 16-bit coordinates",
+         [](Font& f) {
+             // The first part of a composite glyph placed by 16-bit offsets, moved far right.
+             for (size_t g = f.first_glyph(true); g < f.u16(f.table("maxp") + 4); ++g) {
+                 if (!(f.u16(f.glyph(g)) & 0x8000) || f.glyph(g) == f.glyph(g + 1))
+                     continue;
+                 for (size_t at = f.glyph(g) + 10, more = 1; more;) {
+                     const uint32_t flags = f.u16(at);
+                     if (flags & 1) {
+                         f.put16(at + 4, 0x7f00);
+                         return;
+                     }
+                     at += 4 + 2 + ((flags & 8) ? 2 : (flags & 64) ? 4 : (flags & 128) ? 8 : 0);
+                     more = flags & 32;
+                 }
+             }
+             FAIL() << "no part placed by 16-bit offsets";
+         },
+         "places its parts beyond the font's coordinates"},
         {"a GPOS lookup list outside the table", [](Font& f) { f.put16(f.table("GPOS") + 8, 0x7000); },
          "its GPOS table points outside itself"},
     };
