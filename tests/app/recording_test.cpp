@@ -11,7 +11,7 @@
 namespace lk::test {
 namespace {
 
-std::string key(const std::string& name)
+std::string take_key(const std::string& name)
 {
     return R"({"name": ")" + name +
            R"(", "components": [{"kind": "AudioPlayer", "clip": "t/0.25.wav"}, {"kind": "Image"}, {"kind": "Pad"}]})";
@@ -22,7 +22,7 @@ std::string recorder_scene(const std::string& name, const std::vector<std::strin
 {
     std::string objects;
     for (const auto& k : keys)
-        objects += key(k) + ",";
+        objects += take_key(k) + ",";
     return R"({"scene": ")" + name + R"(", "objects": [)" + objects + R"(
     {"name": "Rec", "components": [{"kind": "Image"}, {"kind": "Button", "on_click": [{"target": "Recorder", "call": "RecordScript.RecordButton"}]}]},
     {"name": "Play", "components": [{"kind": "Image"}, {"kind": "Button", "on_click": [{"target": "Recorder", "call": "RecordScript.PlayButton"}]}]},
