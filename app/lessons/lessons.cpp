@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/autoplay/state/autoplay_state.h"
+#include "app/playing/pad.h"
 #include "app/playing/pad_state.h"
 #include "platform/audio/audio_player.h"
 #include "platform/fx/effects.h"
@@ -86,6 +87,8 @@ void DropList::PopulateList() { DropdownList->add_options(Names); }
 
 void DropList::Dropdown_IndexChanged(int32_t index)
 {
+    if (index != IndexNo)
+        stop_hearing();
     const bool was_in_lesson = in_lesson();
     app().shared<LessonShared>().SiraNo = index;
     IndexNo = index;
@@ -121,6 +124,7 @@ void DropList::mark_glow()
 
 void DropList::Next()
 {
+    stop_hearing();
     all_pressable();
     celebrating_ = false;
     show_progress(0, false);
@@ -132,6 +136,7 @@ void DropList::Next()
 
 void DropList::Preview()
 {
+    stop_hearing();
     all_pressable();
     celebrating_ = false;
     show_progress(0, false);
@@ -143,6 +148,7 @@ void DropList::Preview()
 
 void DropList::Eraser()
 {
+    stop_hearing();
     all_pressable();
     celebrating_ = false;
     show_progress(0, false);
@@ -153,7 +159,67 @@ void DropList::Play()
 {
     if (static_cast<uint32_t>(IndexNo) >= SongBook::kSongs)
         return;
+    stop_hearing();
     open_at(1);
+}
+
+void DropList::Hear()
+{
+    if (static_cast<uint32_t>(IndexNo) >= SongBook::kSongs || app().shared<AutoPlayShared>().locked)
+        return;
+    // From the start, whatever was under way: a lesson ends, an earlier Hear stops.
+    stop_hearing();
+    all_pressable();
+    celebrating_ = false;
+    show_progress(0, false);
+    say = 500;
+    hearing_ = true;
+    hear_note(++hear_run_, 0);
+}
+
+void DropList::light(size_t key, bool on)
+{
+    auto k = keys();
+    if (key < k.size())
+        if (Pad* pad = (*k[key])->object().get<Pad>())
+            pad->lit = on;
+}
+
+void DropList::stop_hearing()
+{
+    ++hear_run_;
+    hearing_ = false;
+    if (hear_lit_ >= 0)
+        light(static_cast<size_t>(hear_lit_), false);
+    hear_lit_ = -1;
+}
+
+void DropList::hear_note(uint32_t run, size_t note)
+{
+    if (run != hear_run_)
+        return;  // stopped, or started again since
+    const auto& notes = app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].notes;
+    if (note >= notes.size()) {
+        // Heard to the end: the child's turn, at the first note.
+        stop_hearing();
+        open_at(1);
+        return;
+    }
+    // A two-key note sounds its first key (either may be played).
+    const size_t key = notes[note][0];
+    auto k = keys();
+    if (Pad* pad = (*k[key])->object().get<Pad>()) {
+        pad->lit = true;
+        pad->music_play(0);
+    }
+    hear_lit_ = static_cast<int32_t>(key);
+    app().after(*this, static_cast<float>(kHearLit), [this, run, key] {
+        if (run == hear_run_ && hear_lit_ == static_cast<int32_t>(key)) {
+            light(key, false);
+            hear_lit_ = -1;
+        }
+    });
+    app().after(*this, static_cast<float>(kHearStep), [this, run, note] { hear_note(run, note + 1); });
 }
 
 void DropList::open_at(int32_t note)
@@ -256,6 +322,13 @@ void DropList::update()
     if (SceneObject* p = play_button.get())
         if (auto* b = p->get<Button>())
             b->set_enabled(chosen);
+    // A demo takes the keys: Hear waits for it to end, and stops if one starts.
+    const bool locked = app().shared<AutoPlayShared>().locked;
+    if (hearing_ && locked)
+        stop_hearing();
+    if (SceneObject* p = hear_button.get())
+        if (auto* b = p->get<Button>())
+            b->set_enabled(chosen && !locked);
     DropdownList->placeholder = chosen ? "" : no_song;
     // The keys a lesson waits for pulse; after a pause without a press, more, as a hint.
     const double t = app().now();
@@ -279,10 +352,13 @@ void DropList::describe(TypeBuilder<DropList>& b)
         .op("Preview", &DropList::Preview)
         .op("Eraser", &DropList::Eraser)
         .op("Play", &DropList::Play)
+        .op("Hear", &DropList::Hear)
         .op("cal", &DropList::cal)
         .field("progress", &DropList::progress)
         .field("celebration", &DropList::celebration)
         .field("play_button", &DropList::play_button)
+        .field("hear_button", &DropList::hear_button)
+        .state("hearing", &DropList::hearing_)
         .field("no_song", &DropList::no_song)
         .state("celebrating", &DropList::celebrating_)
         .class_field("SiraNo", &LessonShared::SiraNo);

@@ -25,6 +25,10 @@ public:
     // Play, which looks ready only while a song is chosen; with none (Next or Preview ran
     // past the list's ends) the list says so in `no_song`.
     Weak<SceneObject> play_button;
+    // Hear the song first: plays the chosen song's notes on its keys, one every kHearStep
+    // seconds, each key lit as it sounds, then opens the lesson at note 1. Its button looks
+    // ready while a song is chosen and no demo holds the keys.
+    Weak<SceneObject> hear_button;
     std::string no_song;
     // One per key, named as keys::kLessonOrder (the scenes refer to them by these names).
     Ref<Button> C3, D3, E3, F3, G3, A3, B3, C4, D4, E4, C3_1, D3_1, F3_1, G3_1, A3_1, C4_1, D4_1;
@@ -33,6 +37,9 @@ public:
     // The next key pulses gently, and more strongly as a hint after a pause.
     static constexpr double kHintAfter = 4.0;    // seconds without a press
     static constexpr double kCelebration = 1.6;  // seconds before the keys free up
+    // A steady, unhurried walk through the notes (100 a minute), each lit a little less than
+    // its step so a repeated key blinks.
+    static constexpr double kHearStep = 0.6, kHearLit = 0.45;
 
     void start() override;
     void update() override;
@@ -42,6 +49,7 @@ public:
     void Preview();
     void Eraser();
     void Play();
+    void Hear();
     void cal();
     static void describe(TypeBuilder<DropList>& b);
 
@@ -55,6 +63,9 @@ private:
     std::array<Ref<Button>*, keys::kCount> keys();
 
     void show_progress(float done, bool shown);
+    void hear_note(uint32_t run, size_t note);
+    void stop_hearing();
+    void light(size_t key, bool on);
     void celebrate();
     // A lesson is under way: a note waits with some keys held back, or the end is celebrated.
     bool in_lesson();
@@ -65,6 +76,9 @@ private:
     double two_key_step_ = -1;  // when a note of two keys was last played (its other key may follow)
     bool celebrating_ = false;  // the song is done: the keys wait for the celebration
     bool celebrated_ = false;   // since the last Play
+    bool hearing_ = false;      // Hear is playing the song
+    uint32_t hear_run_ = 0;     // the latest Hear's number: an older one's steps do nothing
+    int32_t hear_lit_ = -1;     // the key Hear lit last
 };
 
 // Shows and hides the two label sets of the note sheet (key names two ways).

@@ -397,6 +397,28 @@ std::vector<Shape> listen()
     return s;
 }
 
+// An ear, seen from the side: its rim and its inner fold as chains of short strokes (curves
+// are not star-shaped), and the lobe. The button that plays the song before the lesson.
+std::vector<Shape> ear()
+{
+    std::vector<Shape> s;
+    auto chain = [&](Point c, float r, float from, float to, float w, Ink ink) {
+        const int pieces = 12;
+        for (int i = 0; i < pieces; ++i) {
+            const float a0 = from + (to - from) * static_cast<float>(i) / pieces;
+            const float a1 = from + (to - from) * static_cast<float>(i + 1) / pieces;
+            s.push_back(stroke(at(c.x, c.y, r, a0), at(c.x, c.y, r, a1), w, ink));
+        }
+    };
+    // The rim: from the cheek up over the top, round the back and down to the lobe.
+    chain({0.5f, 0.42f}, 0.3f, -kPi * 0.4f, kPi * 0.8f, 0.12f, kWhite);
+    s.push_back(stroke(at(0.5f, 0.42f, 0.3f, kPi * 0.8f), {0.44f, 0.86f}, 0.12f, kWhite));
+    s.push_back(circle(0.34f, 0.78f, 0.17f, 0.15f, kWhite));
+    // The fold inside.
+    chain({0.52f, 0.44f}, 0.13f, -kPi * 0.3f, kPi * 0.7f, 0.08f, kWhite);
+    return s;
+}
+
 // A thick chevron, its point at (tip, 0.5): back and forward through a song or the pages.
 std::vector<Shape> chevron(float tip, float tail)
 {
@@ -461,6 +483,7 @@ void add_product_pictures()
         {"marimba", marimba()},
         {"cat", cat()},
         {"listen", listen()},
+        {"ear", ear()},
         {"back", chevron(0.32f, 0.68f)},
         {"forward", chevron(0.68f, 0.32f)},
         {"eraser", eraser()},

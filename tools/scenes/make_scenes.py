@@ -89,10 +89,10 @@ def inside(rect, cells, gap):
 
 
 # Songs: the lesson bar, the decorations, the bells.
-LESSON_BAR = [0.01, ROW_Y, 0.635, ROW_H]
-LESSON_CELLS = inside(LESSON_BAR, [0.075, 0.2, 0.075, 0.09, 0.075, 0.08], 0.008)
-SONG_DECORATIONS = [0.655, ROW_Y, 0.24, ROW_H]
-BELLS = [0.905, ROW_Y, 0.085, ROW_H]
+LESSON_BAR = [0.01, ROW_Y, 0.637, ROW_H]
+LESSON_CELLS = inside(LESSON_BAR, [0.072, 0.155, 0.072, 0.072, 0.074, 0.072, 0.072], 0.008)
+SONG_DECORATIONS = [0.655, ROW_Y, 0.235, ROW_H]
+BELLS = [0.899, ROW_Y, 0.085, ROW_H]
 
 # Free play: the loop pads, the recorder, the decorations.
 LOOP_PADS = [0.01, ROW_Y, 0.506, ROW_H]
@@ -380,13 +380,14 @@ def lesson_controls(rect):
     """The song list, the lesson buttons, the two label buttons and the lesson controller."""
     fields = {k: f"Keyboard/{k}" for k in DECLARED}
     sheet = key_name_sheet()
-    picker, songs, back, play, forward, end = LESSON_CELLS
+    picker, songs, back, hear, play, forward, end = LESSON_CELLS
     return [{"name": "LessonBar", "rect": rect, "children": [
         button("PickSongButton", picker, color("purple"), "Pick", [call("Lesson", "SongPicker.Open")], picture="cards", row="lesson"),
         {"name": "SongList", "rect": songs, "components": [
             {"kind": "Image", "color": color("white"), "corner": 0.3},
             {"kind": "Dropdown", "on_change": [call("Lesson", "DropList.Dropdown_IndexChanged")]}]},
         button("PreviewButton", back, color("blue"), "Back", [call("Lesson", "DropList.Preview")], picture="back", row="lesson"),
+        button("HearSongButton", hear, color("pink"), "Hear", [call("Lesson", "DropList.Hear")], picture="ear", row="lesson"),
         button("PlaySongButton", play, color("green"), "Play", [call("Lesson", "DropList.Play")], picture="play", row="lesson"),
         button("NextButton", forward, color("blue"), "Next", [call("Lesson", "DropList.Next")], picture="forward", row="lesson"),
         button("EraserButton", end, color("grey"), "End", [call("Lesson", "DropList.Eraser")], picture="eraser", row="lesson"),
@@ -398,6 +399,7 @@ def lesson_controls(rect):
         {"name": "Lesson", "rect": [0, 0, 0, 0], "components": [
             dict({"kind": "DropList", "DropdownList": "LessonBar/SongList", "progress": "LessonBar/Progress",
                   "celebration": "Celebration", "play_button": "LessonBar/PlaySongButton",
+                  "hear_button": "LessonBar/HearSongButton",
                   "no_song": "Pick a song"}, **fields),
             dict({"kind": "noteeraser"}, **sheet),
             {"kind": "SongPicker", "panel": "SongPicker", "songs": "LessonBar/SongList", "lesson": "Lesson",
