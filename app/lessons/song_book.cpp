@@ -46,6 +46,11 @@ SongBook SongBook::from_json(const Json& doc, const std::string& path)
             throw fail(where + ".notes", "expected a list of 1 to " + std::to_string(kMaxNotes) + " notes");
         Song out;
         out.title = song["title"].get<std::string>();
+        if (song.contains("picture")) {
+            if (!song["picture"].is_string())
+                throw fail(where + ".picture", "expected a picture name");
+            out.picture = song["picture"].get<std::string>();
+        }
         const Json& notes = song["notes"];
         out.notes.reserve(notes.size());
         for (size_t n = 0; n < notes.size(); ++n) {
@@ -79,6 +84,29 @@ std::vector<std::string> SongBook::titles() const
     for (const Song& s : songs_)
         out.push_back(s.title);
     return out;
+}
+
+int song_level(const Song& song)
+{
+    size_t black = 0;
+    for (const SongNote& n : song.notes)
+        black += std::any_of(n.begin(), n.end(), [](uint8_t k) { return keys::kLessonOrder[k].size() > 2; });
+    if (black == 0)
+        return song.notes.size() <= kShortSong ? 1 : 2;
+    return black * 10 <= song.notes.size() ? 2 : 3;
+}
+
+std::vector<int32_t> easy_to_hard(const std::vector<Song>& songs)
+{
+    std::vector<int32_t> order(songs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const Song &x = songs[static_cast<size_t>(a)], &y = songs[static_cast<size_t>(b)];
+        const int lx = song_level(x), ly = song_level(y);
+        return lx != ly ? lx < ly : x.notes.size() < y.notes.size();
+    });
+    return order;
 }
 
 }  // namespace lk

@@ -40,8 +40,18 @@ struct SongNote {
 
 struct Song {
     std::string title;
+    std::string picture;  // what its card shows (a picture name); empty for none
     std::vector<SongNote> notes;
 };
+
+// How hard a song is for a small child, 1 to 3: white keys only and short (at most
+// kShortSong notes) is 1; white keys only, or a few black ones (a tenth of its notes at most),
+// is 2; the rest 3.
+constexpr size_t kShortSong = 50;
+int song_level(const Song& song);
+// The catalogue's song numbers from easy to hard: by level, then by length, then in
+// catalogue order.
+std::vector<int32_t> easy_to_hard(const std::vector<Song>& songs);
 
 class SongBook {
 public:

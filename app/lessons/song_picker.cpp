@@ -10,7 +10,22 @@
 
 namespace lk {
 
-void SongPicker::start() { panel->set_active(false); }
+void SongPicker::start()
+{
+    panel->set_active(false);
+    order_ = easy_to_hard(app().require_service<SongBook>().songs());
+}
+
+int32_t SongPicker::song_at(int32_t place) const
+{
+    const auto n = static_cast<int32_t>(songs->options.size());
+    if (place < 0 || place >= n)
+        return -1;
+    // The dropdown may hold other songs than the catalogue (a test's list): those keep their order.
+    return place < static_cast<int32_t>(order_.size()) && order_.size() == songs->options.size()
+               ? order_[static_cast<size_t>(place)]
+               : place;
+}
 
 int32_t SongPicker::pages() const
 {
@@ -21,7 +36,11 @@ int32_t SongPicker::pages() const
 void SongPicker::Open()
 {
     // On the page of the song chosen now, so the child sees where it is.
-    page = std::max(0, songs->selected()) / kCardsPerPage;
+    int32_t place = 0;
+    for (int32_t i = 0; i < static_cast<int32_t>(songs->options.size()); ++i)
+        if (song_at(i) == songs->selected())
+            place = i;
+    page = place / kCardsPerPage;
     show_page();
     panel->set_active(true);
 }
@@ -66,15 +85,31 @@ std::pair<std::string, std::string> title_lines(const std::string& title)
 
 void SongPicker::show_page()
 {
-    const auto n = static_cast<int32_t>(songs->options.size());
+    const auto& catalogue = app().require_service<SongBook>().songs();
     for (int32_t i = 0; i < kCardsPerPage; ++i) {
         SceneObject& card = *cards[static_cast<size_t>(i)];
-        const int32_t song = page * kCardsPerPage + i;
-        card.set_active(song < n);
-        if (song >= n)
+        const int32_t place = page * kCardsPerPage + i, song = song_at(place);
+        card.set_active(song >= 0);
+        if (song < 0)
             continue;
+        // The colours go round by place, so neighbouring cards differ.
+        const auto turn = static_cast<size_t>(place);
         if (auto* image = card.get<Image>(); image && !colours.empty())
-            image->color = colours[static_cast<size_t>(song) % colours.size()];
+            image->color = colours[turn % colours.size()];
+        const Song* known = static_cast<size_t>(song) < catalogue.size() ? &catalogue[static_cast<size_t>(song)] : nullptr;
+        const int level = known ? song_level(*known) : 0;
+        for (const auto& child : card.children()) {
+            auto* image = child->get<Image>();
+            if (!image)
+                continue;
+            if (child->name() == "Picture") {
+                image->sprite.name = known ? known->picture : "";
+                if (!picture_colours.empty())
+                    image->color = picture_colours[turn % picture_colours.size()];
+            } else if (child->name().size() == 4 && child->name().starts_with("Dot")) {
+                child->set_active(child->name()[3] - '0' <= level);
+            }
+        }
         const std::string& title = songs->options[static_cast<size_t>(song)];
         const auto [first, second] = title_lines(title);
         bool has_lines = false;
@@ -100,8 +135,8 @@ void SongPicker::show_page()
 
 void SongPicker::Pick(int32_t card)
 {
-    const int32_t song = page * kCardsPerPage + card;
-    if (card < 0 || card >= kCardsPerPage || song >= static_cast<int32_t>(songs->options.size()))
+    const int32_t song = card < 0 || card >= kCardsPerPage ? -1 : song_at(page * kCardsPerPage + card);
+    if (song < 0)
         return;
     panel->set_active(false);
     // As the dropdown does, and then the lesson's Play; the lesson is told even when the
@@ -120,6 +155,7 @@ void SongPicker::describe(TypeBuilder<SongPicker>& b)
         .field("cards", &SongPicker::cards)
         .required("page_text", &SongPicker::page_text)
         .field("colours", &SongPicker::colours)
+        .field("picture_colours", &SongPicker::picture_colours)
         .state("page", &SongPicker::page)
         .op("Open", &SongPicker::Open)
         .op("Close", &SongPicker::Close)

@@ -1,6 +1,8 @@
 #pragma once
-// The song picker: the catalogue as pages of cards (a colour and the title), opened from the
-// lesson bar. Picking a card selects its song as the dropdown does and opens its lesson.
+// The song picker: the catalogue as pages of cards, opened from the lesson bar, for a child
+// who cannot read yet: each card shows the song's picture and its difficulty in dots, the
+// title beneath for the grown-up, and the cards go from easy to hard (the dropdown keeps the
+// catalogue's order). Picking a card selects its song as the dropdown does and opens its lesson.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -26,10 +28,12 @@ public:
     Ref<Dropdown> songs;            // the lesson's dropdown, whose choice a card makes
     Ref<SceneObject> lesson;        // carries the DropList
     // kCardsPerPage, each an Image with Text children: "Title" for a short title, "Line1" and
-    // "Line2" for a long one (a card without lines shows the title in each Text)
+    // "Line2" for a long one (a card without lines shows the title in each Text); and, when
+    // it has them, "Picture" (an Image the song's picture is drawn on) and "Dot1" to "Dot3".
     std::vector<Ref<SceneObject>> cards;
     Ref<Text> page_text;            // "2 / 6"
     std::vector<Color> colours;     // the cards' colours, in turn
+    std::vector<Color> picture_colours;  // the pictures' tiles, in the same turn
 
     void start() override;
     void Open();
@@ -42,7 +46,10 @@ public:
 private:
     void show_page();
     int32_t pages() const;
+    // The song at a place in the picker's order (the catalogue's number), or -1.
+    int32_t song_at(int32_t place) const;
     int32_t page = 0;
+    std::vector<int32_t> order_;  // the catalogue's numbers, easy to hard
 };
 
 }  // namespace lk

@@ -419,6 +419,211 @@ std::vector<Shape> ear()
     return s;
 }
 
+// ---- the songs' pictures, one a child can name on every card of the song picker
+
+std::vector<Shape> bird()
+{
+    const Ink dark = Ink::shade(-0.6f), beak = Ink::of({1, 0.7f, 0.2f, 1});
+    return {
+        ellipse(0.46f, 0.58f, 0.3f, 0.22f, 0, kWhite),                        // body
+        circle(0.56f, 0.2f, 0.3f, 0.3f, kWhite),                              // head
+        polygon({{0.84f, 0.31f}, {0.98f, 0.37f}, {0.84f, 0.42f}}, beak),
+        circle(0.7f, 0.29f, 0.07f, 0.07f, dark),
+        ellipse(0.4f, 0.56f, 0.17f, 0.1f, -0.5f, Ink::shade(-0.25f)),         // wing
+        polygon({{0.2f, 0.55f}, {0.02f, 0.42f}, {0.06f, 0.62f}}, kWhite),     // tail
+        stroke({0.42f, 0.78f}, {0.4f, 0.92f}, 0.04f, beak),
+        stroke({0.54f, 0.78f}, {0.56f, 0.92f}, 0.04f, beak),
+    };
+}
+
+std::vector<Shape> crown()
+{
+    const Ink gem = Ink::shade(-0.45f);
+    return {
+        box(0.12f, 0.6f, 0.76f, 0.22f, 0.04f, kWhite),
+        polygon({{0.12f, 0.62f}, {0.12f, 0.22f}, {0.36f, 0.5f}}, kWhite),
+        polygon({{0.3f, 0.62f}, {0.5f, 0.14f}, {0.7f, 0.62f}}, kWhite),
+        polygon({{0.88f, 0.62f}, {0.88f, 0.22f}, {0.64f, 0.5f}}, kWhite),
+        circle(0.07f, 0.14f, 0.1f, 0.1f, kWhite), circle(0.45f, 0.06f, 0.1f, 0.1f, kWhite),
+        circle(0.83f, 0.14f, 0.1f, 0.1f, kWhite),
+        circle(0.44f, 0.65f, 0.12f, 0.12f, gem), circle(0.2f, 0.67f, 0.08f, 0.08f, gem),
+        circle(0.72f, 0.67f, 0.08f, 0.08f, gem),
+    };
+}
+
+// A crescent: the moon's disc with a disc of the tile's colour over one side.
+std::vector<Shape> moon()
+{
+    return {circle(0.12f, 0.12f, 0.76f, 0.76f, kWhite), circle(0.32f, 0.02f, 0.66f, 0.66f, Ink::shade(0)),
+            circle(0.2f, 0.4f, 0.08f, 0.08f, Ink::shade(0.5f))};
+}
+
+std::vector<Shape> heart()
+{
+    return {circle(0.1f, 0.16f, 0.44f, 0.44f, kWhite), circle(0.46f, 0.16f, 0.44f, 0.44f, kWhite),
+            polygon({{0.12f, 0.48f}, {0.5f, 0.92f}, {0.88f, 0.48f}, {0.5f, 0.36f}}, kWhite)};
+}
+
+std::vector<Shape> flower()
+{
+    std::vector<Shape> s;
+    for (int i = 0; i < 5; ++i) {
+        const Point c = at(0.5f, 0.44f, 0.22f, static_cast<float>(i) * 2 * kPi / 5);
+        s.push_back(circle(c.x - 0.16f, c.y - 0.16f, 0.32f, 0.32f, kWhite));
+    }
+    s.push_back(circle(0.38f, 0.32f, 0.24f, 0.24f, Ink::of({1, 0.78f, 0.2f, 1})));
+    s.push_back(stroke({0.5f, 0.7f}, {0.5f, 0.96f}, 0.07f, Ink::shade(-0.35f)));
+    return s;
+}
+
+// A fir tree of three tiers, a star on top: the Christmas songs.
+std::vector<Shape> tree()
+{
+    const Ink gold = Ink::of({1, 0.85f, 0.25f, 1});
+    return {
+        box(0.43f, 0.8f, 0.14f, 0.16f, 0.02f, Ink::shade(-0.4f)),
+        polygon({{0.12f, 0.82f}, {0.5f, 0.46f}, {0.88f, 0.82f}}, kWhite),
+        polygon({{0.18f, 0.62f}, {0.5f, 0.3f}, {0.82f, 0.62f}}, kWhite),
+        polygon({{0.26f, 0.42f}, {0.5f, 0.14f}, {0.74f, 0.42f}}, kWhite),
+        circle(0.44f, 0.04f, 0.12f, 0.12f, gold),
+        circle(0.3f, 0.68f, 0.07f, 0.07f, Ink::shade(-0.45f)), circle(0.6f, 0.52f, 0.07f, 0.07f, Ink::shade(-0.45f)),
+    };
+}
+
+std::vector<Shape> bell()
+{
+    return {
+        circle(0.44f, 0.04f, 0.12f, 0.12f, kWhite),
+        polygon({{0.3f, 0.3f}, {0.5f, 0.12f}, {0.7f, 0.3f}, {0.76f, 0.66f}, {0.24f, 0.66f}}, kWhite),
+        box(0.12f, 0.64f, 0.76f, 0.12f, 0.06f, kWhite),
+        circle(0.42f, 0.76f, 0.16f, 0.16f, Ink::shade(-0.4f)),
+    };
+}
+
+std::vector<Shape> spider()
+{
+    const Ink dark = Ink::shade(-0.6f);
+    std::vector<Shape> s;
+    s.push_back(stroke({0.5f, 0.0f}, {0.5f, 0.3f}, 0.03f, kWhite));  // its thread
+    for (float side : {-1.f, 1.f})
+        for (int i = 0; i < 4; ++i) {
+            const float y = 0.46f + 0.1f * static_cast<float>(i);
+            const Point knee{0.5f + side * 0.32f, y - 0.12f}, foot{0.5f + side * 0.44f, y + 0.1f};
+            s.push_back(stroke({0.5f, y}, knee, 0.05f, kWhite));
+            s.push_back(stroke(knee, foot, 0.05f, kWhite));
+        }
+    s.push_back(circle(0.3f, 0.4f, 0.4f, 0.4f, kWhite));
+    s.push_back(circle(0.38f, 0.26f, 0.24f, 0.22f, kWhite));
+    s.push_back(circle(0.41f, 0.48f, 0.07f, 0.08f, dark));
+    s.push_back(circle(0.52f, 0.48f, 0.07f, 0.08f, dark));
+    return s;
+}
+
+std::vector<Shape> mountain()
+{
+    return {polygon({{0.02f, 0.86f}, {0.36f, 0.22f}, {0.7f, 0.86f}}, kWhite),
+            polygon({{0.36f, 0.86f}, {0.68f, 0.38f}, {0.98f, 0.86f}}, Ink::shade(0.45f)),
+            polygon({{0.27f, 0.4f}, {0.36f, 0.22f}, {0.45f, 0.4f}, {0.36f, 0.34f}}, Ink::shade(-0.3f))};
+}
+
+std::vector<Shape> duck()
+{
+    const Ink beak = Ink::of({1, 0.62f, 0.15f, 1});
+    return {
+        ellipse(0.46f, 0.66f, 0.36f, 0.2f, 0, kWhite),
+        polygon({{0.1f, 0.6f}, {0.04f, 0.44f}, {0.24f, 0.56f}}, kWhite),
+        circle(0.5f, 0.2f, 0.32f, 0.32f, kWhite),
+        polygon({{0.8f, 0.34f}, {0.98f, 0.4f}, {0.8f, 0.46f}}, beak),
+        circle(0.66f, 0.3f, 0.07f, 0.07f, Ink::shade(-0.6f)),
+        ellipse(0.42f, 0.64f, 0.18f, 0.09f, 0.2f, Ink::shade(-0.2f)),
+    };
+}
+
+std::vector<Shape> boat()
+{
+    const Ink hull = Ink::shade(-0.35f);
+    return {
+        stroke({0.48f, 0.1f}, {0.48f, 0.66f}, 0.05f, kWhite),
+        polygon({{0.54f, 0.12f}, {0.9f, 0.58f}, {0.54f, 0.58f}}, kWhite),
+        polygon({{0.42f, 0.2f}, {0.42f, 0.58f}, {0.14f, 0.58f}}, Ink::shade(0.5f)),
+        polygon({{0.04f, 0.66f}, {0.96f, 0.66f}, {0.8f, 0.86f}, {0.2f, 0.86f}}, hull),
+        box(0.0f, 0.9f, 1.0f, 0.06f, 0.03f, Ink::shade(0.35f)),
+    };
+}
+
+std::vector<Shape> cake()
+{
+    const Ink flame = Ink::of({1, 0.75f, 0.2f, 1});
+    return {
+        box(0.12f, 0.5f, 0.76f, 0.38f, 0.06f, kWhite),
+        box(0.12f, 0.5f, 0.76f, 0.1f, 0.05f, Ink::of({1, 0.6f, 0.72f, 1})),
+        box(0.22f, 0.68f, 0.56f, 0.05f, 0.02f, Ink::shade(-0.3f)),
+        box(0.28f, 0.28f, 0.08f, 0.22f, 0.02f, kWhite), box(0.46f, 0.28f, 0.08f, 0.22f, 0.02f, kWhite),
+        box(0.64f, 0.28f, 0.08f, 0.22f, 0.02f, kWhite),
+        ellipse(0.32f, 0.2f, 0.04f, 0.07f, 0, flame), ellipse(0.5f, 0.2f, 0.04f, 0.07f, 0, flame),
+        ellipse(0.68f, 0.2f, 0.04f, 0.07f, 0, flame),
+    };
+}
+
+// A woolly lamb: a cloud of round curls, a dark face and legs.
+std::vector<Shape> lamb()
+{
+    const Ink dark = Ink::shade(-0.55f);
+    std::vector<Shape> s;
+    for (const Point leg : {Point{0.26f, 0.66f}, Point{0.42f, 0.68f}, Point{0.56f, 0.68f}, Point{0.7f, 0.66f}})
+        s.push_back(box(leg.x, leg.y, 0.07f, 0.24f, 0.03f, dark));
+    for (const Point c : {Point{0.2f, 0.42f}, Point{0.36f, 0.34f}, Point{0.52f, 0.34f}, Point{0.64f, 0.42f},
+                          Point{0.28f, 0.56f}, Point{0.46f, 0.58f}, Point{0.62f, 0.56f}})
+        s.push_back(circle(c.x - 0.13f, c.y - 0.13f, 0.26f, 0.26f, kWhite));
+    s.push_back(ellipse(0.8f, 0.36f, 0.13f, 0.16f, 0.3f, dark));
+    s.push_back(ellipse(0.76f, 0.24f, 0.08f, 0.04f, -0.5f, dark));
+    s.push_back(circle(0.82f, 0.32f, 0.05f, 0.05f, kWhite));
+    return s;
+}
+
+std::vector<Shape> mouse()
+{
+    const Ink pink = Ink::of({1, 0.62f, 0.7f, 1}), dark = Ink::shade(-0.6f);
+    return {
+        stroke({0.14f, 0.72f}, {0.02f, 0.5f}, 0.04f, kWhite),  // tail
+        ellipse(0.46f, 0.64f, 0.34f, 0.22f, 0, kWhite),
+        circle(0.5f, 0.18f, 0.28f, 0.28f, kWhite), circle(0.56f, 0.24f, 0.16f, 0.16f, pink),
+        polygon({{0.66f, 0.46f}, {0.98f, 0.62f}, {0.66f, 0.76f}}, kWhite),
+        circle(0.93f, 0.58f, 0.07f, 0.07f, pink),
+        circle(0.74f, 0.5f, 0.06f, 0.06f, dark),
+    };
+}
+
+std::vector<Shape> bridge()
+{
+    std::vector<Shape> s = {box(0.02f, 0.34f, 0.96f, 0.12f, 0.02f, kWhite)};
+    for (float x : {0.06f, 0.42f, 0.78f})
+        s.push_back(box(x, 0.4f, 0.16f, 0.46f, 0.02f, kWhite));
+    for (float x : {0.08f, 0.44f, 0.8f})
+        s.push_back(box(x, 0.2f, 0.12f, 0.14f, 0.02f, kWhite));  // towers' tops
+    s.push_back(box(0.0f, 0.86f, 1.0f, 0.08f, 0.03f, Ink::shade(0.4f)));  // the river
+    return s;
+}
+
+std::vector<Shape> bug()
+{
+    const Ink dark = Ink::shade(-0.6f);
+    std::vector<Shape> s;
+    for (float side : {-1.f, 1.f})
+        for (int i = 0; i < 3; ++i) {
+            const float y = 0.42f + 0.16f * static_cast<float>(i);
+            s.push_back(stroke({0.5f, y}, {0.5f + side * 0.44f, y + 0.06f}, 0.05f, kWhite));
+        }
+    s.push_back(stroke({0.44f, 0.2f}, {0.3f, 0.02f}, 0.04f, kWhite));
+    s.push_back(stroke({0.56f, 0.2f}, {0.7f, 0.02f}, 0.04f, kWhite));
+    s.push_back(ellipse(0.5f, 0.58f, 0.26f, 0.34f, 0, kWhite));
+    s.push_back(circle(0.36f, 0.14f, 0.28f, 0.24f, kWhite));
+    s.push_back(stroke({0.5f, 0.34f}, {0.5f, 0.9f}, 0.03f, dark));
+    s.push_back(circle(0.41f, 0.2f, 0.06f, 0.06f, dark));
+    s.push_back(circle(0.53f, 0.2f, 0.06f, 0.06f, dark));
+    return s;
+}
+
 // A thick chevron, its point at (tip, 0.5): back and forward through a song or the pages.
 std::vector<Shape> chevron(float tip, float tail)
 {
@@ -484,6 +689,22 @@ void add_product_pictures()
         {"cat", cat()},
         {"listen", listen()},
         {"ear", ear()},
+        {"bird", bird()},
+        {"crown", crown()},
+        {"moon", moon()},
+        {"heart", heart()},
+        {"flower", flower()},
+        {"tree", tree()},
+        {"bell", bell()},
+        {"spider", spider()},
+        {"mountain", mountain()},
+        {"duck", duck()},
+        {"boat", boat()},
+        {"cake", cake()},
+        {"lamb", lamb()},
+        {"mouse", mouse()},
+        {"bridge", bridge()},
+        {"bug", bug()},
         {"back", chevron(0.32f, 0.68f)},
         {"forward", chevron(0.68f, 0.32f)},
         {"eraser", eraser()},

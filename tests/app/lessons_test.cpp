@@ -9,6 +9,7 @@
 #include "platform/audio/audio_player.h"
 #include "platform/ui/screen.h"
 #include "platform/fx/effects.h"
+#include "platform/ui/pictures.h"
 #include "support/fixture.h"
 
 namespace lk::test {
@@ -337,37 +338,84 @@ TEST_F(LessonTest, TheNextKeyPulsesAHintFollowsAPauseAndRightPressesSparkle)
     EXPECT_LE(widest(30), 1.36f) << "a press ends the hint";
 }
 
-// The song picker: pages of cards, the chosen song's page first; a card opens its lesson, as
-// picking it in the dropdown and pressing Play would, even after Next ran past the end.
+// The song picker: pages of cards from easy to hard, the chosen song's page first; a card
+// opens its lesson, as picking it in the dropdown and pressing Play would, even after Next
+// ran past the end.
 TEST_F(LessonTest, ASongPickerCardOpensItsSongsLessonFromAnyPage)
 {
+    const std::vector<int32_t> order = easy_to_hard(book().songs());
+    ASSERT_EQ(order.size(), 64u);
+    const auto place_of = [&](int32_t song) {
+        return static_cast<int32_t>(std::find(order.begin(), order.end(), song) - order.begin());
+    };
+    const int32_t lamb = place_of(27);  // Mary Had a Little Lamb: a long title
+    const std::string card = "SongPicker/Card/Song" + std::to_string(lamb % 12 + 1);
     run("select LessonBar/SongList 27\ntap LessonBar/PickSongButton\n");
     EXPECT_EQ(get("#SongPicker", "Object.active"), true);
-    EXPECT_EQ(get("SongPicker/Card/Page", "Text.text"), "3 / 6") << "the chosen song's page";
-    EXPECT_TRUE(happ.app().scene()->find_path("SongPicker/Card/Song4")->get<Button>()->glow)
-        << "the chosen song stands out";
-    // A long title goes on two lines of the card, a short one on its own line.
-    EXPECT_EQ(get("SongPicker/Card/Song4/Line1", "Text.text").get<std::string>() + " " +
-                  get("SongPicker/Card/Song4/Line2", "Text.text").get<std::string>(),
+    EXPECT_EQ(get("SongPicker/Card/Page", "Text.text"), std::to_string(lamb / 12 + 1) + " / 6") << "the chosen song's page";
+    EXPECT_TRUE(happ.app().scene()->find_path(card)->get<Button>()->glow) << "the chosen song stands out";
+    // A long title goes on two lines of the card, a short one on its own line; its picture above.
+    EXPECT_EQ(get(card + "/Line1", "Text.text").get<std::string>() + " " + get(card + "/Line2", "Text.text").get<std::string>(),
               book().songs()[27].title);
-    EXPECT_EQ(get("SongPicker/Card/Song4/Title", "Text.text"), "");
-    // The pages wrap, and the last shows only the songs there are.
-    run("tap SongPicker/Card/NextPage\ntap SongPicker/Card/NextPage\ntap SongPicker/Card/NextPage\n");
+    EXPECT_EQ(get(card + "/Title", "Text.text"), "");
+    EXPECT_EQ(get(card + "/Picture", "Image.sprite"), "lamb");
+    // The pages wrap, and the last shows only the songs there are (64 = 5 pages of 12 and 4).
+    run("tap LessonBar/PickSongButton\n");
+    for (int p = lamb / 12 + 1; p < 6; ++p)
+        run("tap SongPicker/Card/NextPage\n");
     EXPECT_EQ(get("SongPicker/Card/Page", "Text.text"), "6 / 6");
     EXPECT_EQ(get("SongPicker/Card/Song4", "Object.active"), true);
     EXPECT_EQ(get("SongPicker/Card/Song5", "Object.active"), false);
     run("tap SongPicker/Card/NextPage\n");
     EXPECT_EQ(get("SongPicker/Card/Page", "Text.text"), "1 / 6");
-    run("tap SongPicker/Card/PreviousPage\ntap SongPicker/Card/Song4\n");  // song 60 + 3 = 63
+    run("tap SongPicker/Card/PreviousPage\ntap SongPicker/Card/Song4\n");  // the hardest song
+    const int32_t hardest = order.back();
     EXPECT_EQ(get("#SongPicker", "Object.active"), false);
-    EXPECT_EQ(get("LessonBar/SongList", "Dropdown.selected"), 63);
+    EXPECT_EQ(get("LessonBar/SongList", "Dropdown.selected"), hardest);
     EXPECT_EQ(get("@DropList", "DropList.say"), 1);
-    // Next runs past the end (the dropdown stays on 63); the same card still opens song 63.
-    run("click LessonBar/NextButton\n");
+    // Next runs past the end of the list (from the last song, 63); the card still opens its song.
+    run("select LessonBar/SongList 63\nclick LessonBar/NextButton\n");
     EXPECT_EQ(get("@DropList", "DropList.IndexNo"), 64);
-    run("tap LessonBar/PickSongButton\ntap SongPicker/Card/Song4\n");
+    const int32_t last = place_of(63);
+    run("tap LessonBar/PickSongButton\n");  // on the page of the song the list still shows
+    run("tap SongPicker/Card/Song" + std::to_string(last % 12 + 1) + "\n");
     EXPECT_EQ(get("@DropList", "DropList.IndexNo"), 63);
     EXPECT_EQ(get("@DropList", "DropList.say"), 1);
+}
+
+// The picker's cards for a child who cannot read: every song a picture that exists, page 1
+// all songs of white keys only, the dots rising from page to page, never falling.
+TEST_F(LessonTest, ThePickersCardsGoFromEasyToHardEachWithAPicture)
+{
+    const std::vector<int32_t> order = easy_to_hard(book().songs());
+    run("tap LessonBar/PickSongButton\n");
+    int last_level = 0;
+    for (int p = 0; p < 6; ++p) {
+        if (p > 0)
+            run("tap SongPicker/Card/NextPage\n");
+        else
+            while (get("SongPicker/Card/Page", "Text.text") != "1 / 6")
+                run("tap SongPicker/Card/NextPage\n");
+        for (int c = 0; c < 12 && p * 12 + c < 64; ++c) {
+            const std::string card = "SongPicker/Card/Song" + std::to_string(c + 1);
+            const Song& song = book().songs()[static_cast<size_t>(order[static_cast<size_t>(p * 12 + c)])];
+            SCOPED_TRACE(song.title);
+            const std::string picture = get(card + "/Picture", "Image.sprite").get<std::string>();
+            EXPECT_NE(picture_shapes(picture), nullptr) << "a picture that is drawn: " << picture;
+            int dots = 0;
+            for (int d = 1; d <= 3; ++d)
+                dots += get(card + "/Dot" + std::to_string(d), "Object.active").get<bool>();
+            EXPECT_EQ(dots, song_level(song));
+            EXPECT_GE(dots, last_level) << "easy to hard";
+            last_level = dots;
+            if (p == 0) {
+                EXPECT_EQ(dots, 1) << "page 1: white keys only, short";
+                for (const SongNote& n : song.notes)
+                    for (uint8_t k : n)
+                        EXPECT_EQ(keys::kLessonOrder[k].size(), 2u) << "a black key on page 1";
+            }
+        }
+    }
 }
 
 // States that tell the truth: with no song chosen Play does not look ready and the list says

@@ -404,13 +404,17 @@ def lesson_controls(rect):
             dict({"kind": "noteeraser"}, **sheet),
             {"kind": "SongPicker", "panel": "SongPicker", "songs": "LessonBar/SongList", "lesson": "Lesson",
              "cards": [f"SongPicker/Card/Song{i + 1}" for i in range(PICKER_CARDS)],
-             "page_text": "SongPicker/Card/Page", "colours": [c for c in CARD_COLOURS]}]}]
+             "page_text": "SongPicker/Card/Page", "colours": [c for c in CARD_COLOURS],
+             "picture_colours": [c for c in CARD_PICTURE_COLOURS]}]}]
 
 
 # The song picker: pages of cards, four across and three down.
 PICKER_CARDS = 12
 CARD_COLOURS = [[0.99, 0.8, 0.55, 1], [0.7, 0.85, 1, 1], [0.78, 0.93, 0.7, 1], [1, 0.76, 0.82, 1],
                 [0.85, 0.78, 1, 1], [1, 0.92, 0.6, 1]]
+# The picture's tile on each card: a deeper shade of the card, so a white picture stands out.
+CARD_PICTURE_COLOURS = [[0.93, 0.5, 0.15, 1], [0.2, 0.5, 0.9, 1], [0.25, 0.6, 0.25, 1], [0.88, 0.3, 0.45, 1],
+                        [0.5, 0.35, 0.85, 1], [0.85, 0.6, 0.05, 1]]
 
 
 def song_picker():
@@ -420,13 +424,22 @@ def song_picker():
     for row in range(3):
         across = Row(x=0.1, gap=0.02, y=frac(0.15 + row * 0.24), h=0.22)
         cells += [across.cell(0.185) for _ in range(4)]
+    # A card: the song's picture on a round tile, its difficulty in one to three dots, and the
+    # title beneath for the grown-up (a short one on one line, a long one on two of one size).
+    def dot(k):
+        return {"name": f"Dot{k + 1}", "rect": [frac(0.05 + 0.07 * k), 0.07, 0.05, 0.075],
+                "components": [{"kind": "Image", "color": color("pad_text"), "corner": 0.5, "raycast": False}]}
+
     cards = [{"name": f"Song{i + 1}", "rect": r, "components": [
         {"kind": "Image", "color": CARD_COLOURS[i % len(CARD_COLOURS)], "corner": 0.2},
         {"kind": "Button", "on_click": [call("Lesson", "SongPicker.Pick", i)]}],
-        # A short title on one line; a long one on two, of one size.
-        "children": [dark_label("", (0.06, 0.1, 0.88, 0.8), size=0.3, name="Title"),
-                     dark_label("", (0.06, 0.12, 0.88, 0.38), size=0.6, name="Line1", row=f"card {i + 1}"),
-                     dark_label("", (0.06, 0.5, 0.88, 0.38), size=0.6, name="Line2", row=f"card {i + 1}")]}
+        "children": [{"name": "Picture", "rect": [0.3, 0.04, 0.4, 0.55], "components": [
+                         {"kind": "Image", "color": CARD_PICTURE_COLOURS[i % len(CARD_PICTURE_COLOURS)],
+                          "corner": 0.5, "raycast": False}]}] +
+                    [dot(k) for k in range(3)] +
+                    [dark_label("", (0.04, 0.6, 0.92, 0.36), size=0.45, name="Title"),
+                     dark_label("", (0.04, 0.59, 0.92, 0.2), size=0.9, name="Line1", row=f"card {i + 1}"),
+                     dark_label("", (0.04, 0.78, 0.92, 0.2), size=0.9, name="Line2", row=f"card {i + 1}")]}
         for i, r in enumerate(cells)]
     children = [dark_label("Songs", (0.3, 0.02, 0.4, 0.11), size=0.8, name="Title")] + cards + [
         button("PreviousPage", [0.005, 0.4, 0.085, 0.2], color("blue"), "", [call("Lesson", "SongPicker.Page", -1)],

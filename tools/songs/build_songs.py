@@ -665,6 +665,20 @@ def built_songs():
     return out
 
 
+# What each song's card in the song picker shows, by song number: a thing a child can name
+# (app/shell/pictures.cpp draws them), for the classical pieces their mood or instrument.
+PICTURES = [
+    "sun", "bird", "crown", "notes", "moon", "heart", "guitar", "flower",           # 0-7
+    "drum", "heart", "balloon", "moon", "heart", "notes", "accordion", "tree",       # 8-15
+    "bell", "spider", "piano", "bug", "mountain", "bird", "star", "balloon",         # 16-23
+    "duck", "boat", "cake", "lamb", "mountain", "crown", "mouse", "heart",           # 24-31
+    "bell", "piano", "heart", "boat", "flower", "bridge", "boat", "mountain",        # 32-39
+    "flower", "drum", "piano", "crown", "drum", "notes", "heart", "star",            # 40-47
+    "bell", "tree", "boat", "boat", "balloon", "bird", "duck", "drum",               # 48-55
+    "mountain", "cat", "moon", "cake", "star", "tree", "duck", "bug",                # 56-63
+]
+
+
 def note_text(n):
     return json.dumps(n)
 
@@ -675,6 +689,7 @@ def dump(songs):
     for i, s in enumerate(songs):
         lines.append("    {")
         lines.append('      "title": %s,' % json.dumps(s["title"], ensure_ascii=False))
+        lines.append('      "picture": %s,' % json.dumps(PICTURES[i]))
         lines.append('      "notes": [')
         ns = s["notes"]
         rows = [ns[k:k + 16] for k in range(0, len(ns), 16)]
@@ -692,6 +707,8 @@ def main():
     songs = built_songs()
     if len(songs) != 64 or any(s is None for s in songs):
         raise SystemExit("the table must fill all 64 songs")
+    if len(PICTURES) != len(songs):
+        raise SystemExit("PICTURES must name one picture for each of the 64 songs")
     with open(OUT, "w", encoding="utf-8") as f:
         f.write(dump(songs))
     print("wrote %s (%d songs)" % (OUT, len(songs)))

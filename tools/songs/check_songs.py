@@ -70,9 +70,12 @@ def check(data):
         if not isinstance(song, dict):
             err("%s: not an object" % where)
             continue
-        extra = sorted(k for k in song if k not in ("title", "notes"))
+        extra = sorted(k for k in song if k not in ("title", "picture", "notes"))
         if extra:
             err("%s: unexpected keys: %s" % (where, ", ".join(extra)))
+        picture = song.get("picture")
+        if not isinstance(picture, str) or not re.fullmatch(r"[a-z_]+", picture):
+            err("%s: expected a picture name (lower-case letters)" % where)
         title = song.get("title")
         if not isinstance(title, str) or not title.strip():
             err("%s: missing or empty title" % where)
