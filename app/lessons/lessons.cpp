@@ -6,6 +6,7 @@
 #include "app/autoplay/state/autoplay_state.h"
 #include "app/playing/pad.h"
 #include "app/playing/pad_state.h"
+#include "app/shell/state/parent_state.h"
 #include "platform/audio/audio_player.h"
 #include "platform/fx/effects.h"
 #include "platform/scene/json.h"
@@ -87,8 +88,10 @@ void DropList::PopulateList() { DropdownList->add_options(Names); }
 
 void DropList::Dropdown_IndexChanged(int32_t index)
 {
-    if (index != IndexNo)
+    if (index != IndexNo) {
         stop_hearing();
+        show_end_choices(false);
+    }
     const bool was_in_lesson = in_lesson();
     app().shared<LessonShared>().SiraNo = index;
     IndexNo = index;
@@ -124,6 +127,7 @@ void DropList::mark_glow()
 
 void DropList::Next()
 {
+    show_end_choices(false);
     stop_hearing();
     all_pressable();
     celebrating_ = false;
@@ -136,6 +140,7 @@ void DropList::Next()
 
 void DropList::Preview()
 {
+    show_end_choices(false);
     stop_hearing();
     all_pressable();
     celebrating_ = false;
@@ -148,6 +153,7 @@ void DropList::Preview()
 
 void DropList::Eraser()
 {
+    show_end_choices(false);
     stop_hearing();
     all_pressable();
     celebrating_ = false;
@@ -167,6 +173,7 @@ void DropList::Hear()
 {
     if (static_cast<uint32_t>(IndexNo) >= SongBook::kSongs || app().shared<AutoPlayShared>().locked)
         return;
+    show_end_choices(false);
     // From the start, whatever was under way: a lesson ends, an earlier Hear stops.
     stop_hearing();
     all_pressable();
@@ -222,8 +229,33 @@ void DropList::hear_note(uint32_t run, size_t note)
     app().after(*this, static_cast<float>(kHearStep), [this, run, note] { hear_note(run, note + 1); });
 }
 
+void DropList::show_end_choices(bool shown)
+{
+    if (SceneObject* c = end_choices.get())
+        c->set_active(shown);
+}
+
+void DropList::Again()
+{
+    if (static_cast<uint32_t>(IndexNo) < SongBook::kSongs)
+        Play();
+}
+
+void DropList::NextSong()
+{
+    const std::vector<int32_t> order = easy_to_hard(app().require_service<SongBook>().songs());
+    const auto at = std::find(order.begin(), order.end(), IndexNo);
+    if (at == order.end())
+        return;
+    const int32_t next = std::next(at) == order.end() ? order.front() : *std::next(at);
+    DropdownList->set_selected(next);  // may report the change, which sets IndexNo
+    Dropdown_IndexChanged(next);
+    Play();
+}
+
 void DropList::open_at(int32_t note)
 {
+    show_end_choices(false);
     // In range: a catalogue holds kSongs songs, each of at least one note.
     const auto& notes = app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].notes;
     note = std::clamp(note, 1, static_cast<int32_t>(notes.size()));
@@ -288,6 +320,12 @@ void DropList::celebrate()
     show_progress(1, true);
     celebrating_ = true;
     celebrated_ = true;
+    // Its star on the song's card, kept between runs.
+    std::vector<int32_t>& stars = parent_settings(app()).stars;
+    if (std::find(stars.begin(), stars.end(), IndexNo) == stars.end()) {
+        stars.insert(std::upper_bound(stars.begin(), stars.end(), IndexNo), IndexNo);
+        store_parent_settings(app());
+    }
     for (Ref<Button>* b : keys()) {
         (*b)->pressable = false;
         (*b)->glow = false;
@@ -303,6 +341,7 @@ void DropList::celebrate()
             return;
         celebrating_ = false;
         all_pressable();
+        show_end_choices(true);
     });
 }
 
@@ -353,11 +392,14 @@ void DropList::describe(TypeBuilder<DropList>& b)
         .op("Eraser", &DropList::Eraser)
         .op("Play", &DropList::Play)
         .op("Hear", &DropList::Hear)
+        .op("Again", &DropList::Again)
+        .op("NextSong", &DropList::NextSong)
         .op("cal", &DropList::cal)
         .field("progress", &DropList::progress)
         .field("celebration", &DropList::celebration)
         .field("play_button", &DropList::play_button)
         .field("hear_button", &DropList::hear_button)
+        .field("end_choices", &DropList::end_choices)
         .state("hearing", &DropList::hearing_)
         .field("no_song", &DropList::no_song)
         .state("celebrating", &DropList::celebrating_)

@@ -29,6 +29,9 @@ public:
     // seconds, each key lit as it sounds, then opens the lesson at note 1. Its button looks
     // ready while a song is chosen and no demo holds the keys.
     Weak<SceneObject> hear_button;
+    // Shown once a song has been played to its end (the celebration over): two pictures, play
+    // it again (Again) or the next song of the picker's order, easy to hard (NextSong).
+    Weak<SceneObject> end_choices;
     std::string no_song;
     // One per key, named as keys::kLessonOrder (the scenes refer to them by these names).
     Ref<Button> C3, D3, E3, F3, G3, A3, B3, C4, D4, E4, C3_1, D3_1, F3_1, G3_1, A3_1, C4_1, D4_1;
@@ -50,6 +53,8 @@ public:
     void Eraser();
     void Play();
     void Hear();
+    void Again();
+    void NextSong();
     void cal();
     static void describe(TypeBuilder<DropList>& b);
 
@@ -65,6 +70,7 @@ private:
     void show_progress(float done, bool shown);
     void hear_note(uint32_t run, size_t note);
     void stop_hearing();
+    void show_end_choices(bool shown);
     void light(size_t key, bool on);
     void celebrate();
     // A lesson is under way: a note waits with some keys held back, or the end is celebrated.

@@ -6,6 +6,7 @@
 
 #include "app/lessons/lessons.h"
 #include "app/lessons/song_book.h"
+#include "app/shell/state/parent_state.h"
 #include "platform/scene/type_builder.h"
 
 namespace lk {
@@ -86,6 +87,7 @@ std::pair<std::string, std::string> title_lines(const std::string& title)
 void SongPicker::show_page()
 {
     const auto& catalogue = app().require_service<SongBook>().songs();
+    const std::vector<int32_t>& stars = parent_settings(app()).stars;  // sorted
     for (int32_t i = 0; i < kCardsPerPage; ++i) {
         SceneObject& card = *cards[static_cast<size_t>(i)];
         const int32_t place = page * kCardsPerPage + i, song = song_at(place);
@@ -108,6 +110,8 @@ void SongPicker::show_page()
                     image->color = picture_colours[turn % picture_colours.size()];
             } else if (child->name().size() == 4 && child->name().starts_with("Dot")) {
                 child->set_active(child->name()[3] - '0' <= level);
+            } else if (child->name() == "Star") {
+                child->set_active(std::binary_search(stars.begin(), stars.end(), song));
             }
         }
         const std::string& title = songs->options[static_cast<size_t>(song)];

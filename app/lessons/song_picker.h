@@ -29,7 +29,8 @@ public:
     Ref<SceneObject> lesson;        // carries the DropList
     // kCardsPerPage, each an Image with Text children: "Title" for a short title, "Line1" and
     // "Line2" for a long one (a card without lines shows the title in each Text); and, when
-    // it has them, "Picture" (an Image the song's picture is drawn on) and "Dot1" to "Dot3".
+    // it has them, "Picture" (an Image the song's picture is drawn on), "Dot1" to "Dot3" and
+    // "Star", shown once the child has played the song to its end.
     std::vector<Ref<SceneObject>> cards;
     Ref<Text> page_text;            // "2 / 6"
     std::vector<Color> colours;     // the cards' colours, in turn

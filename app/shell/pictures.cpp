@@ -624,6 +624,26 @@ std::vector<Shape> bug()
     return s;
 }
 
+// Round again: three quarters of a circle and an arrowhead at its end. The song's end offers
+// it to play the song once more.
+std::vector<Shape> again()
+{
+    std::vector<Shape> s;
+    const Point c{0.5f, 0.52f};
+    const float r = 0.32f, w = 0.13f;
+    const int pieces = 12;
+    for (int i = 0; i < pieces; ++i) {
+        const float a0 = kPi * 0.25f + 1.5f * kPi * static_cast<float>(i) / pieces;
+        const float a1 = kPi * 0.25f + 1.5f * kPi * static_cast<float>(i + 1) / pieces;
+        s.push_back(stroke(at(c.x, c.y, r, a0), at(c.x, c.y, r, a1), w, kWhite));
+    }
+    // The arrowhead at the top right, pointing on round the circle.
+    const Point tip = at(c.x, c.y, r, kPi * 0.25f);
+    s.push_back(polygon({{tip.x - 0.22f, tip.y - 0.1f}, {tip.x + 0.08f, tip.y - 0.14f}, {tip.x - 0.02f, tip.y + 0.16f}},
+                        kWhite));
+    return s;
+}
+
 // A thick chevron, its point at (tip, 0.5): back and forward through a song or the pages.
 std::vector<Shape> chevron(float tip, float tail)
 {
@@ -689,6 +709,7 @@ void add_product_pictures()
         {"cat", cat()},
         {"listen", listen()},
         {"ear", ear()},
+        {"again", again()},
         {"bird", bird()},
         {"crown", crown()},
         {"moon", moon()},

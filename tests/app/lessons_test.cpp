@@ -383,6 +383,41 @@ TEST_F(LessonTest, ASongPickerCardOpensItsSongsLessonFromAnyPage)
     EXPECT_EQ(get("@DropList", "DropList.say"), 1);
 }
 
+// A song's end, its celebration over, offers two pictures: the song again, or the next song
+// from easy to hard. Both open their lesson at note 1; anything else started hides them.
+TEST_F(LessonTest, ASongsEndOffersItAgainOrTheNextSong)
+{
+    const std::vector<int32_t> order = easy_to_hard(book().songs());
+    const int32_t first = order[0], second = order[1];
+    const auto finish = [&](int32_t song) {
+        run("select LessonBar/SongList " + std::to_string(song) + "\ntap LessonBar/PlaySongButton\n");
+        for (const SongNote& n : book().songs()[static_cast<size_t>(song)].notes)
+            run(std::string("tap Keyboard/") + kKeyNames[n[0]] + "\nframes 3\n");
+    };
+    finish(first);
+    EXPECT_EQ(get("#EndChoices", "Object.active"), false) << "not during the celebration";
+    run("wait 2\n");
+    EXPECT_EQ(get("#EndChoices", "Object.active"), true);
+    run("tap EndChoices/AgainButton\n");
+    EXPECT_EQ(get("#EndChoices", "Object.active"), false);
+    EXPECT_EQ(get("@DropList", "DropList.IndexNo"), first);
+    EXPECT_EQ(get("@DropList", "DropList.say"), 1);
+    finish(first);
+    run("wait 2\ntap EndChoices/NextSongButton\n");
+    EXPECT_EQ(get("#EndChoices", "Object.active"), false);
+    EXPECT_EQ(get("@DropList", "DropList.IndexNo"), second);
+    EXPECT_EQ(get("LessonBar/SongList", "Dropdown.selected"), second);
+    EXPECT_EQ(get("@DropList", "DropList.say"), 1);
+    const std::string key = kKeyNames[book().songs()[static_cast<size_t>(second)].notes[0][0]];
+    EXPECT_EQ(get("Keyboard/" + key, "Button.pressable"), true);
+    // Shown again at the next end, and hidden by the lesson bar's End.
+    finish(second);
+    run("wait 2\n");
+    EXPECT_EQ(get("#EndChoices", "Object.active"), true);
+    run("tap LessonBar/EraserButton\n");
+    EXPECT_EQ(get("#EndChoices", "Object.active"), false);
+}
+
 // The picker's cards for a child who cannot read: every song a picture that exists, page 1
 // all songs of white keys only, the dots rising from page to page, never falling.
 TEST_F(LessonTest, ThePickersCardsGoFromEasyToHardEachWithAPicture)

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 
+#include "app/lessons/song_book.h"
 #include "app/shell/state/parent_state.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/scene/json.h"
@@ -25,6 +27,17 @@ std::string temp_path(const std::string& tag)
     return ::testing::TempDir() + "/lk_parents_" + tag + "_" + std::to_string(::getpid());
 }
 
+// Settings with no stars.
+ParentSettings settings(float cap, KeyNames names, bool back_quits, bool midi = false)
+{
+    ParentSettings s;
+    s.volume_cap = cap;
+    s.key_names = names;
+    s.back_quits = back_quits;
+    s.midi = midi;
+    return s;
+}
+
 TEST(ParentSettingsText, KeepsWhatIsGoodAndSaysWhatIsNot)
 {
     struct Case {
@@ -36,17 +49,17 @@ TEST(ParentSettingsText, KeepsWhatIsGoodAndSaysWhatIsNot)
     const Case cases[] = {
         {"", d, ""},
         {"  \n", d, ""},
-        {R"({"volume_cap": 0.5, "key_names": "doremi", "back_quits": true})", {0.5f, KeyNames::doremi, true}, ""},
-        {R"({"key_names": "none"})", {1, KeyNames::none, false}, ""},
+        {R"({"volume_cap": 0.5, "key_names": "doremi", "back_quits": true})", settings(0.5f, KeyNames::doremi, true), ""},
+        {R"({"key_names": "none"})", settings(1, KeyNames::none, false), ""},
         // A cap outside 0.1 to 1 is kept at the nearer end (never muted), and said so.
-        {R"({"volume_cap": 0})", {ParentSettings::kMinVolumeCap, KeyNames::letters, false},
+        {R"({"volume_cap": 0})", settings(ParentSettings::kMinVolumeCap, KeyNames::letters, false),
          "volume_cap: 0 is less than 0.1, kept as 0.1"},
-        {R"({"volume_cap": -5})", {ParentSettings::kMinVolumeCap, KeyNames::letters, false},
+        {R"({"volume_cap": -5})", settings(ParentSettings::kMinVolumeCap, KeyNames::letters, false),
          "volume_cap: -5 is less than 0.1, kept as 0.1"},
-        {R"({"volume_cap": 7})", {1, KeyNames::letters, false}, "volume_cap: 7 is more than 1, kept as 1.0"},
-        {R"({"volume_cap": 1e300})", {1, KeyNames::letters, false}, "volume_cap: 1e+300 is more than 1, kept as 1.0"},
-        {R"({"volume_cap": "loud", "back_quits": true})", {1, KeyNames::letters, true}, "volume_cap: expected a number"},
-        {R"({"key_names": "solfa", "volume_cap": 0.3})", {0.3f, KeyNames::letters, false},
+        {R"({"volume_cap": 7})", settings(1, KeyNames::letters, false), "volume_cap: 7 is more than 1, kept as 1.0"},
+        {R"({"volume_cap": 1e300})", settings(1, KeyNames::letters, false), "volume_cap: 1e+300 is more than 1, kept as 1.0"},
+        {R"({"volume_cap": "loud", "back_quits": true})", settings(1, KeyNames::letters, true), "volume_cap: expected a number"},
+        {R"({"key_names": "solfa", "volume_cap": 0.3})", settings(0.3f, KeyNames::letters, false),
          "key_names: expected letters, doremi or none"},
         {R"({"volume_cap": "loud", "key_names": 3, "back_quits": 1, "midi": "yes"})", d,
          "volume_cap: expected a number; key_names: expected letters, doremi or none; back_quits: expected true or "
@@ -61,14 +74,34 @@ TEST(ParentSettingsText, KeepsWhatIsGoodAndSaysWhatIsNot)
         EXPECT_EQ(problem, c.problem) << c.text;
     }
     // Stored as a grown-up set them, read back the same.
-    for (const ParentSettings& s : {ParentSettings{0.35f, KeyNames::none, true}, ParentSettings{0.3f, KeyNames::doremi, false}}) {
+    for (const ParentSettings& s : {settings(0.35f, KeyNames::none, true), settings(0.3f, KeyNames::doremi, false)}) {
         const std::string text = settings_text(s);
         std::string problem;
         EXPECT_EQ(parse_settings(text, &problem), s) << text;
         EXPECT_EQ(problem, "");
         EXPECT_EQ(text.find("0000"), std::string::npos) << "no float noise: " << text;
     }
-    EXPECT_NE(settings_text({0.3f}).find("\"volume_cap\":0.3}"), std::string::npos) << settings_text({0.3f});
+    const std::string plain = settings_text(settings(0.3f, KeyNames::letters, false));
+    EXPECT_NE(plain.find("\"volume_cap\":0.3}"), std::string::npos) << plain;
+    // The finished songs: a bad entry is named and left out, the good ones kept, sorted, once.
+    ParentSettings starred;
+    starred.stars = {3, 22};
+    const Case stars[] = {
+        {R"({"stars": [22, 3, 22]})", starred, ""},
+        {R"({"stars": [22, "x", -1, 3, 2.5], "key_names": "none"})", [&] {
+             ParentSettings s = starred;
+             s.key_names = KeyNames::none;
+             return s;
+         }(), "stars: \"x\" is no song number; stars: -1 is no song number; stars: 2.5 is no song number"},
+        {R"({"stars": 7})", d, "stars: expected a list of song numbers"},
+    };
+    for (const Case& c : stars) {
+        std::string problem;
+        EXPECT_EQ(parse_settings(c.text, &problem), c.want) << c.text;
+        EXPECT_EQ(problem, c.problem) << c.text;
+    }
+    std::string problem;
+    EXPECT_EQ(parse_settings(settings_text(starred), &problem), starred);
 }
 
 TEST(SettingsFileTest, WritesWholeFilesAndRefusesWhatIsNotSettings)
@@ -185,6 +218,37 @@ public:
     std::ostringstream out, diag;
     std::unique_ptr<HeadlessApp> happ;
 };
+
+// A song played to its end puts a star on its card, and the next run of the app shows it.
+TEST_F(ParentCornerTest, AFinishedSongsStarIsKeptForTheNextRun)
+{
+    const SongBook book = SongBook::load(std::string(LK_SOURCE_DIR) + "/app/lessons/songs.json");
+    const std::vector<int32_t> order = easy_to_hard(book.songs());
+    constexpr int32_t kRow = 50;  // Row, Row, Row Your Boat: the shortest song, on page 1
+    const auto place = std::find(order.begin(), order.end(), kRow) - order.begin();
+    ASSERT_LT(place, 12);
+    const std::string card = "SongPicker/Card/Song" + std::to_string(place + 1);
+    const std::string other = "SongPicker/Card/Song" + std::to_string((place + 1) % 12 + 1);
+    start();
+    run("select LessonBar/SongList 50\ntap LessonBar/PlaySongButton\n");
+    for (const SongNote& n : book.songs()[kRow].notes)
+        run(std::string("tap Keyboard/") + kKeyNames[n[0]] + "\nframes 3\n");
+    EXPECT_EQ(get("@DropList", "DropList.celebrating"), true) << "played to the end";
+    run("tap LessonBar/PickSongButton\n");
+    EXPECT_EQ(get(card + "/Star", "Object.active"), true);
+    EXPECT_EQ(get(other + "/Star", "Object.active"), false);
+    happ.reset();
+    std::ifstream kept(settings_);
+    const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"stars\":[50]"), std::string::npos) << text;
+    // The next run: the star is there from the start, on the same card.
+    start();
+    run("tap LessonBar/PickSongButton\n");
+    while (get("SongPicker/Card/Page", "Text.text") != "1 / 6")
+        run("tap SongPicker/Card/NextPage\n");
+    EXPECT_EQ(get(card + "/Star", "Object.active"), true);
+    EXPECT_EQ(get(other + "/Star", "Object.active"), false);
+}
 
 TEST_F(ParentCornerTest, TheGateOpensOnAHoldAndOnlyTheAskedDigitsPassIt)
 {
@@ -358,7 +422,7 @@ TEST_F(ParentCornerTest, ChoicesShowInTheSceneAndLastIntoTheNextRun)
     std::string problem;
     std::ifstream in(settings_);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(parse_settings(text, &problem), (ParentSettings{0.5f, KeyNames::none, false, false})) << text;
+    EXPECT_EQ(parse_settings(text, &problem), settings(0.5f, KeyNames::none, false, false)) << text;
 }
 
 // Another copy of the app (a second tab) changed the stored settings: this one takes them up.
@@ -366,7 +430,7 @@ TEST_F(ParentCornerTest, SettingsChangedElsewhereAreTakenUp)
 {
     start();
     EXPECT_EQ(get("Keyboard/C3/Letter", "Text.enabled"), true);
-    std::ofstream(settings_) << settings_text(ParentSettings{0.4f, KeyNames::doremi, false, false});
+    std::ofstream(settings_) << settings_text(settings(0.4f, KeyNames::doremi, false, false));
     run("call Shell ParentCorner.Refresh\n");
     EXPECT_EQ(get("Keyboard/C3/Letter", "Text.enabled"), false);
     EXPECT_EQ(get("Keyboard/C3/DoReMi", "Text.enabled"), true);

@@ -399,7 +399,7 @@ def lesson_controls(rect):
         {"name": "Lesson", "rect": [0, 0, 0, 0], "components": [
             dict({"kind": "DropList", "DropdownList": "LessonBar/SongList", "progress": "LessonBar/Progress",
                   "celebration": "Celebration", "play_button": "LessonBar/PlaySongButton",
-                  "hear_button": "LessonBar/HearSongButton",
+                  "hear_button": "LessonBar/HearSongButton", "end_choices": "EndChoices",
                   "no_song": "Pick a song"}, **fields),
             dict({"kind": "noteeraser"}, **sheet),
             {"kind": "SongPicker", "panel": "SongPicker", "songs": "LessonBar/SongList", "lesson": "Lesson",
@@ -437,6 +437,8 @@ def song_picker():
                          {"kind": "Image", "color": CARD_PICTURE_COLOURS[i % len(CARD_PICTURE_COLOURS)],
                           "corner": 0.5, "raycast": False}]}] +
                     [dot(k) for k in range(3)] +
+                    [{"name": "Star", "active": False, "rect": [0.82, 0.04, 0.14, 0.22], "components": [
+                        {"kind": "Image", "color": color("gold"), "corner": 0.5, "sprite": "star", "raycast": False}]}] +
                     [dark_label("", (0.04, 0.6, 0.92, 0.36), size=0.45, name="Title"),
                      dark_label("", (0.04, 0.59, 0.92, 0.2), size=0.9, name="Line1", row=f"card {i + 1}"),
                      dark_label("", (0.04, 0.78, 0.92, 0.2), size=0.9, name="Line2", row=f"card {i + 1}")]}
@@ -448,6 +450,22 @@ def song_picker():
                picture="forward"),
         dark_label("", (0.4, 0.88, 0.2, 0.1), size=0.7, name="Page")]
     return panel("SongPicker", card, 0.05, children, [call("Lesson", "SongPicker.Close")])
+
+
+# A song's end: play it again, or the next song. Over the decorations and the bells until
+# the child chooses (or starts something else), the keys left free.
+END_CHOICES = [SONG_DECORATIONS[0], ROW_Y, frac(BELLS[0] + BELLS[2] - SONG_DECORATIONS[0]), ROW_H]
+
+
+def end_choices():
+    again, nxt = inside(END_CHOICES, [0.155, 0.155], 0.019)
+    return {"name": "EndChoices", "active": False, "rect": END_CHOICES,
+            "components": [{"kind": "Image", "color": color("paper"), "corner": 0.2}],
+            "children": [
+                button("AgainButton", again, color("green"), "Again", [call("Lesson", "DropList.Again")],
+                       picture="again", row="end"),
+                button("NextSongButton", nxt, color("blue"), "Next song", [call("Lesson", "DropList.NextSong")],
+                       picture="forward", row="end")]}
 
 
 def celebration():
@@ -658,7 +676,7 @@ def dump(v, ind=0):
 def scenes():
     """{file name: scene} of every scene this writes."""
     song = scene("Song_Mode", ("RecordModeButton", "pink", "Free play", "keys", [call("Shell", "levelchanger.Record")]),
-                 lesson_controls(LESSON_BAR) + [decorations(SONG_DECORATIONS), bells(BELLS)],
+                 lesson_controls(LESSON_BAR) + [decorations(SONG_DECORATIONS), bells(BELLS), end_choices()],
                  lesson=True)
     key_names = {"name": "KeyNames", "rect": [0, 0, 0, 0],
                  "comment": "Shows the keys' names as a grown-up chose in the corner (letters, do-re-mi or none).",

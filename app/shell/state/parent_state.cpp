@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@ std::string settings_text(const ParentSettings& s)
     j["key_names"] = kNames[static_cast<int>(s.key_names)];
     j["back_quits"] = s.back_quits;
     j["midi"] = s.midi;
+    j["stars"] = s.stars;
     return j.dump() + "\n";
 }
 
@@ -57,6 +59,24 @@ ParentSettings parse_settings(std::string_view text, std::string* problem)
                     s.key_names = static_cast<KeyNames>(it - std::begin(kNames));
                 else
                     faults.push_back("key_names: expected letters, doremi or none");
+            }
+            if (j.contains("stars")) {
+                // Each good song number is kept; a bad one is named and left out.
+                const Json& v = j["stars"];
+                if (!v.is_array()) {
+                    faults.push_back("stars: expected a list of song numbers");
+                } else {
+                    for (const Json& n : v) {
+                        // A number past the catalogue shows on no card and harms nothing.
+                        const bool good = n.is_number_integer() && n.get<int64_t>() >= 0 &&
+                                          n.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+                        if (!good)
+                            faults.push_back("stars: " + n.dump() + " is no song number");
+                        else if (std::find(s.stars.begin(), s.stars.end(), n.get<int32_t>()) == s.stars.end())
+                            s.stars.push_back(n.get<int32_t>());
+                    }
+                    std::sort(s.stars.begin(), s.stars.end());
+                }
             }
             for (auto [key, flag] : {std::pair{"back_quits", &s.back_quits}, std::pair{"midi", &s.midi}}) {
                 if (!j.contains(key))

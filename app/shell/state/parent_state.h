@@ -1,11 +1,13 @@
 #pragma once
 // The grown-ups' choices, kept between runs through the host: how loud the app may get, which
-// names the keys show, and whether the back key leaves the app. Lives for the run of the app;
+// names the keys show, and whether the back key leaves the app; and, with them, the songs the
+// child has finished. Lives for the run of the app;
 // read the first time anything asks, written at each change. In a folder of its own, which
 // includes nothing of the app: the keys follow it without including the shell that edits it.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/app.h"
 
@@ -23,6 +25,8 @@ struct ParentSettings {
     // MIDI keyboards, where listening to them needs a prompt (the browser): off until a grown-up
     // turns them on, so no prompt comes up over the keys.
     bool midi = false;
+    // The songs (catalogue numbers) the child has played to the end: a star on their cards.
+    std::vector<int32_t> stars;
 
     bool operator==(const ParentSettings&) const = default;
 };
