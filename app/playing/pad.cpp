@@ -93,6 +93,12 @@ void Pad::update()
         count_out();
     if (Loop)
         mix_loop(app().shared<PadShared>().LoopMusicCount);
+    show_look();
+}
+
+void Pad::show_look()
+{
+    const bool sounding = audio->playing();
     // A key locked by a demo says so: greyed, so a silent touch is not a broken key. So does a
     // key or pad whose clip could not be read, for as long as it is silent.
     const bool locked = !Loop && app().shared<AutoPlayShared>().locked;
@@ -158,6 +164,14 @@ void Pad::loop_enter()
     toggling.reset();
     // 3. The backing track runs while loops are counted in.
     drive_backing();
+    // 4. The touch goes into a take, on or off.
+    Record();
+}
+
+void Pad::loop_to(bool on)
+{
+    if (Loop && on != audio->playing())
+        loop_enter();
 }
 
 void Pad::count_in()
@@ -221,7 +235,9 @@ void Pad::music_play(float time)
         count_in();
         mix_loops(app());  // the others make room
     }
-    Record();
+    // A key goes into a take as it sounds; a loop pad's touch, on or off, once it has toggled.
+    if (!Loop)
+        Record();
 }
 
 void Pad::strike()
@@ -248,6 +264,7 @@ void Pad::music_stop()
         count_out();
         mix_loops(app());
     }
+    show_look();  // at once: a take's routine may stop it after this frame's update
 }
 
 bool Pad::isplaying() { return audio->playing(); }
@@ -269,7 +286,7 @@ void Pad::Record()
     const float delay = app().realtime() - rec.starttime;
     rec.kitList.emplace_back(delay);
     rec.starttime = app().realtime();
-    rec.kitList.emplace_back(TakeKey{&object(), object().path()});
+    rec.kitList.emplace_back(TakeKey{&object(), object().path(), static_cast<int8_t>(Loop ? audio->playing() : -1)});
     show_take_marks();
 }
 

@@ -32,6 +32,8 @@ public:
     float playbackTime();
     void setVolume(float value);
     void Record();
+    // A take's loop pad: sounding or not, as a touch makes it (its group mates silenced).
+    void loop_to(bool on);
 
     static void describe(TypeBuilder<Pad>& b);
 
@@ -40,6 +42,7 @@ public:
 
 private:
     void show_take_marks();
+    void show_look();  // pressed, idle or greyed, as it is now
     void strike();  // a key joins the keys struck with it, which share the room
     void loop_enter();
     void count_in();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/playing/pad.h"
+#include "app/playing/pad_state.h"
 #include "platform/scene/json.h"
 #include "platform/scene/type_builder.h"
 
@@ -14,11 +15,13 @@ namespace lk {
 // a late frame never delays the rest, and presses due by now (a chord) sound together.
 class RecordScript::KitPlay final : public Routine {
 public:
-    explicit KitPlay(RecordScript& owner) : owner_(&owner) {}
+    explicit KitPlay(RecordScript& owner) : owner_(&owner), run_(owner.app().shared<RecordShared>().run) {}
 
     std::optional<float> step() override
     {
         RecordShared& s = owner_->app().shared<RecordShared>();
+        if (run_ != s.run)
+            return std::nullopt;  // its playback was stopped, or started again
         if (!waited_) {
             waited_ = true;
             if (!entry<float>(s, s.i))
@@ -30,10 +33,16 @@ public:
             if (!key)
                 return std::nullopt;
             // A key that cannot be found in this scene is passed over: the rest still plays.
-            if (Pad* pad = find_pad(*key))
-                pad->music_play(0);
+            // A loop pad is set as the touch left it, so its stop plays back too.
+            if (Pad* pad = find_pad(*key)) {
+                if (key->loop >= 0)
+                    pad->loop_to(key->loop == 1);
+                else
+                    pad->music_play(0);
+            }
             s.i += 2;
-            if (!s.play || !entry<float>(s, s.i) || due(s, s.i) > owner_->app().now())
+            // Due by the engine's own measure: a chord's keys, due together, sound in one frame.
+            if (!s.play || !entry<float>(s, s.i) || due(s, s.i) > owner_->app().now() + App::kDueSlack)
                 break;
         }
         owner_->Play();
@@ -63,6 +72,7 @@ private:
     }
 
     RecordScript* owner_;  // the routine ends with its owner, so this never dangles
+    uint32_t run_;         // the playback it belongs to
     bool waited_ = false;
 };
 
@@ -111,6 +121,10 @@ void RecordScript::RecordStop()
 {
     RecordShared& s = app().shared<RecordShared>();
     s.record = false;
+    s.loops_at_end.clear();
+    for (const Weak<Pad>& p : app().shared<PadShared>().loop_pads)
+        if (Pad* pad = p.get(); pad && pad->isplaying())
+            s.loops_at_end.push_back(pad->object().path());
     Image& img = recordButton->require<Image>();
     img.sprite = recordPlaySprite;
     img.color = recordPlayColor;
@@ -134,11 +148,13 @@ void RecordScript::PlayingStart()
 {
     RecordShared& s = app().shared<RecordShared>();
     s.play = true;
+    ++s.run;
     s.due.clear();
     double at = app().now();
     for (size_t k = 0; k < s.kitList.size(); k += 2) {
+        // The wait before the first press plays short: Play sounds promptly.
         if (const float* delay = std::get_if<float>(&s.kitList[k]))
-            at += *delay;
+            at += k == 0 ? std::min(*delay, kLongestLeadIn) : *delay;
         s.due.push_back(at);
     }
     Play();
@@ -150,7 +166,15 @@ void RecordScript::PlayingStart()
 void RecordScript::PlayingStop()
 {
     RecordShared& s = app().shared<RecordShared>();
+    // A take played to its end leaves the loop pads as they were when it was recorded.
+    const bool ended = s.play && s.i >= static_cast<int64_t>(s.kitList.size());
+    if (ended)
+        for (const Weak<Pad>& p : app().shared<PadShared>().loop_pads)
+            if (Pad* pad = p.get(); pad && &pad->scene() == &scene())
+                pad->loop_to(std::find(s.loops_at_end.begin(), s.loops_at_end.end(), pad->object().path()) !=
+                             s.loops_at_end.end());
     s.play = false;
+    ++s.run;
     s.i = static_cast<int32_t>(s.kitList.size()) - 1;
     Image& img = playButton->require<Image>();
     img.sprite = playSprite;

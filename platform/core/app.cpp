@@ -160,9 +160,7 @@ void App::run_due_routines()
             r.done = true;
             continue;
         }
-        // Waits are single-precision seconds: a clock within a microsecond of the due time
-        // has reached it, so rounding never costs a whole frame.
-        if (r.scheduled_in_frame >= frame_index_ || now_ + 1e-6 < r.due)
+        if (r.scheduled_in_frame >= frame_index_ || now_ + kDueSlack < r.due)
             continue;
         std::optional<float> wait;
         // The routine's step may start routines, growing the vector: keep no reference.

@@ -125,6 +125,11 @@ public:
     // Replaces the scene at once; used at start-up and between frames by the backend.
     void load_now(size_t build_index);
 
+    // A routine is due once the clock is within this of its time: waits are single-precision
+    // seconds, and rounding must never cost a whole frame. Whoever compares the clock with a
+    // due time of its own uses the same slack, or things due together split over two frames.
+    static constexpr double kDueSlack = 1e-6;
+
     // ---- one frame: audio positions, update, due routines, pending load, animation.
     // Input is dispatched by the backend before (or between) frames, as it arrives.
     void frame(double time);

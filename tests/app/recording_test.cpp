@@ -148,23 +148,41 @@ TEST_F(RecordingTest, KeysPressedDuringPlaybackSoundButAreNotRecorded)
     EXPECT_EQ(rec().kitList.size(), 4u);
 }
 
-TEST_F(RecordingTest, ARestartWithinAWaitLeavesTwoChainsOnTheSameIndex)
+// Play, Stop and Play again within one wait: the take plays from its start on the second
+// Play's own timing, once; nothing of the stopped playback sounds.
+TEST_F(RecordingTest, PlayStopPlayPlaysTheTakeFromItsStartOnItsOwnTiming)
 {
     record_take();
     play_button().click();
     frames(10);
-    play_button().click();  // stop: the first chain's wait goes on
+    play_button().click();  // stop: the first playback's wait is still pending
     frames(5);
-    play_button().click();  // i = 0 again, a second chain
-    // The first chain wakes at +30 from its start, finds i = 0 and plays C3, so i = 2.
-    // It waits D3's delay; the second chain wakes 15 frames later and plays D3 (i = 2 + 1),
-    // leaving i at 4, past the end: the take finishes early.
-    uint64_t c3_before = starts("C3"), d3_before = starts("D3");
-    frames(90);
+    const uint64_t again = frame_count;
+    play_button().click();
+    const uint64_t c3_before = starts("C3"), d3_before = starts("D3");
+    EXPECT_EQ(frame_of_next_start("C3", 60), again + 30);
+    EXPECT_EQ(frame_of_next_start("D3", 60), again + 60);
+    frames(60);
     EXPECT_EQ(starts("C3") - c3_before, 1u);
-    EXPECT_GE(starts("D3") - d3_before, 1u);
+    EXPECT_EQ(starts("D3") - d3_before, 1u);
     EXPECT_FALSE(rec().play);
     EXPECT_TRUE(idle_look());
+}
+
+// The silence before the first press plays back as a second at most, and the rest of the
+// take keeps its time.
+TEST_F(RecordingTest, ALongSilenceBeforeTheFirstKeyPlaysBackAsOneSecond)
+{
+    rec_button().click();
+    frames(300);  // 5 s of waiting before the first key
+    press("C3");
+    frames(30);
+    press("D3");
+    rec_button().click();
+    const uint64_t pressed_at = frame_count;
+    play_button().click();
+    EXPECT_EQ(frame_of_next_start("C3", 120), pressed_at + 60);
+    EXPECT_EQ(frame_of_next_start("D3", 60), pressed_at + 90);
 }
 
 // A take is the child's tune: it outlives the scene its keys belonged to and plays on the
@@ -295,6 +313,93 @@ TEST(RecordingSound, ATakeSoundsItsKeysAtTheRecordedDelays)
         ++first;
     EXPECT_NEAR(first / 48000.0, 0.5, 256 / 48000.0) << "the first key sounds its delay after play";
     EXPECT_NEAR(first_heard(after, 48000, 164.81), 1.0, 0.06) << "E3 follows 0.5 s later";
+}
+
+}  // namespace
+}  // namespace lk::test
+
+namespace lk::test {
+namespace {
+
+// The shipped Record_Mode at `fps`, driven by driver lines.
+struct TakeRun {
+    explicit TakeRun(double fps) : happ(LK_SOURCE_DIR, out, diag, fps) { happ.start("Record_Mode"); }
+    void run(const std::string& lines)
+    {
+        std::istringstream in(lines);
+        EXPECT_EQ(happ.run_script(in), 0) << out.str();
+    }
+    AudioPlayer& player(const std::string& path) { return happ.app().scene()->find_path(path)->require<AudioPlayer>(); }
+    std::ostringstream out, diag;
+    HeadlessApp happ;
+};
+
+// A chord pressed in the first frames of a recording plays back in one frame, at any frame rate.
+TEST(TakeTiming, AChordPressedAtOnceAfterRecordPlaysBackInOneFrame)
+{
+    for (const double fps : {24.0, 48.0, 60.0, 90.0}) {
+        for (const int lead : {1, 2, 5, 29}) {
+            SCOPED_TRACE("at " + std::to_string(fps) + " fps, the chord " + std::to_string(lead) + " frames after Record");
+            TakeRun t(fps);
+            t.run("frames 10\ntap RecorderBar/RecordButton\nframes " + std::to_string(lead) +
+                  "\ntap #C3\ntap #E3\ntap #G3\nframes 10\ntap RecorderBar/RecordButton\nframes 5\n"
+                  "tap RecorderBar/PlayTakeButton\n");
+            const char* keys[] = {"Keyboard/C3", "Keyboard/E3", "Keyboard/G3"};
+            std::vector<uint64_t> before, started(3, 0);
+            for (const char* k : keys)
+                before.push_back(t.player(k).starts());
+            for (int f = 1; f <= 3 * static_cast<int>(fps); ++f) {
+                t.run("frames 1\n");
+                for (size_t k = 0; k < 3; ++k)
+                    if (!started[k] && t.player(keys[k]).starts() != before[k])
+                        started[k] = static_cast<uint64_t>(f);
+            }
+            EXPECT_NE(started[0], 0u);
+            EXPECT_EQ(started[1], started[0]);
+            EXPECT_EQ(started[2], started[0]);
+        }
+    }
+}
+
+// Loop pads in a take: their starts and their stops play back, so a take ends with the pads
+// as they were when recording stopped.
+TEST(TakeTiming, ATakeEndsWithTheLoopPadsAsTheRecordingLeftThem)
+{
+    struct Case {
+        const char* what;
+        const char* before;           // before recording
+        const char* touches;          // while recording
+        std::vector<const char*> on;  // sounding after the take's end
+    };
+    const Case cases[] = {
+        {"Drums, then Claps, then off", "", "tap LoopPads/Drums\nwait 1\ntap LoopPads/Claps\nwait 1\ntap LoopPads/Claps\n", {}},
+        {"Bass left on", "", "tap LoopPads/Drums\nwait 1\ntap LoopPads/Bass\nwait 1\ntap LoopPads/Drums\n", {"LoopPads/Bass"}},
+        // Sounding from before the recording to its end: the take's end brings it back.
+        {"Shaker on throughout", "tap LoopPads/Shaker\n",
+         "tap LoopPads/Drums\nwait 1\ntap LoopPads/Bass\nwait 1\ntap LoopPads/Drums\n", {"LoopPads/Bass", "LoopPads/Shaker"}},
+    };
+    const char* pads[] = {"LoopPads/Drums", "LoopPads/Claps", "LoopPads/Bass", "LoopPads/Shaker"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TakeRun t(60);
+        t.run(std::string("frames 10\n") + c.before + "tap RecorderBar/RecordButton\nwait 0.5\n" + c.touches +
+              "wait 0.5\ntap RecorderBar/RecordButton\n");
+        // All off before playing it back, as a child might leave them.
+        for (const char* p : pads)
+            if (t.player(p).playing())
+                t.run(std::string("tap ") + p + "\n");
+        t.run("tap RecorderBar/PlayTakeButton\nwait 1\n");
+        EXPECT_TRUE(t.player("LoopPads/Drums").playing()) << "the take's first touch plays";
+        // Its second touch as it was: a pad of the same group silences Drums, one of another not.
+        t.run("wait 0.8\n");
+        EXPECT_EQ(t.player("LoopPads/Drums").playing(), std::string(c.what) != "Drums, then Claps, then off");
+        t.run("wait 20\n");
+        EXPECT_EQ(t.happ.registry().type("RecordScript")->class_field("play")->read(t.happ.app()), false);
+        for (const char* p : pads) {
+            const bool want = std::find(c.on.begin(), c.on.end(), std::string(p)) != c.on.end();
+            EXPECT_EQ(t.player(p).playing(), want) << p;
+        }
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ namespace lk {
 struct TakeKey {
     Weak<SceneObject> object;
     std::string path;
+    int8_t loop = -1;  // a loop pad's touch: 1 turned it on, 0 off; -1 for a key
 };
 
 // A take entry: the delay before a press (seconds), or the key that was pressed.
@@ -33,6 +34,14 @@ struct RecordShared : SharedState {
     // Playback: when each press is due on the app's clock, one per delay entry (the start
     // of playback plus the delays up to it), so waits never add up a frame at a time.
     std::vector<double> due;
+    // Each playback's number: a press of an earlier playback (stopped, or started again)
+    // finds it changed and plays nothing.
+    uint32_t run = 0;
+    // The loop pads sounding when recording stopped (their paths): a take ends with them so.
+    std::vector<std::string> loops_at_end;
 };
+
+// The silence before a take's first press plays back as at most this long.
+inline constexpr float kLongestLeadIn = 1.0f;
 
 }  // namespace lk
