@@ -125,7 +125,7 @@ void DropList::mark_glow()
         (*b)->glow = lesson;
 }
 
-void DropList::Next()
+void DropList::to_idle()
 {
     show_end_choices(false);
     stop_hearing();
@@ -133,6 +133,11 @@ void DropList::Next()
     celebrating_ = false;
     show_progress(0, false);
     say = 500;
+}
+
+void DropList::Next()
+{
+    to_idle();
     IndexNo = IndexNo + 1;
     DropdownList->set_selected(IndexNo);  // may report a change, which sets IndexNo again
     app().shared<LessonShared>().SiraNo = IndexNo;
@@ -140,26 +145,13 @@ void DropList::Next()
 
 void DropList::Preview()
 {
-    show_end_choices(false);
-    stop_hearing();
-    all_pressable();
-    celebrating_ = false;
-    show_progress(0, false);
-    say = 500;
+    to_idle();
     IndexNo = IndexNo - 1;
     DropdownList->set_selected(IndexNo);
     app().shared<LessonShared>().SiraNo = IndexNo;
 }
 
-void DropList::Eraser()
-{
-    show_end_choices(false);
-    stop_hearing();
-    all_pressable();
-    celebrating_ = false;
-    show_progress(0, false);
-    say = 500;
-}
+void DropList::Eraser() { to_idle(); }
 
 void DropList::Play()
 {
@@ -173,13 +165,8 @@ void DropList::Hear()
 {
     if (static_cast<uint32_t>(IndexNo) >= SongBook::kSongs || app().shared<AutoPlayShared>().locked)
         return;
-    show_end_choices(false);
     // From the start, whatever was under way: a lesson ends, an earlier Hear stops.
-    stop_hearing();
-    all_pressable();
-    celebrating_ = false;
-    show_progress(0, false);
-    say = 500;
+    to_idle();
     hearing_ = true;
     hear_note(++hear_run_, 0);
 }

@@ -71,6 +71,8 @@ private:
     void hear_note(uint32_t run, size_t note);
     void stop_hearing();
     void show_end_choices(bool shown);
+    // No lesson: every key free, no end choices, nothing heard, the bar empty.
+    void to_idle();
     void light(size_t key, bool on);
     void celebrate();
     // A lesson is under way: a note waits with some keys held back, or the end is celebrated.

@@ -17,6 +17,17 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 const Ink kWhite = Ink::of({1, 1, 1, 1});
 
+// A curved line from angle `from` to `to` round c, as short overlapping strokes: a curve is
+// not star-shaped, which every painter fills from.
+void arc(std::vector<Shape>& s, Point c, float r, float from, float to, float width, Ink ink, int pieces = 12)
+{
+    for (int i = 0; i < pieces; ++i) {
+        const float a0 = from + (to - from) * static_cast<float>(i) / static_cast<float>(pieces);
+        const float a1 = from + (to - from) * static_cast<float>(i + 1) / static_cast<float>(pieces);
+        s.push_back(stroke(at(c.x, c.y, r, a0), at(c.x, c.y, r, a1), width, ink));
+    }
+}
+
 // Decorations sit on tiles of their own colour, so they are drawn in white and in shades of
 // that colour: whatever colour a scene gives the tile, the picture shows on it.
 std::vector<Shape> star()
@@ -382,13 +393,7 @@ std::vector<Shape> cat()
 std::vector<Shape> listen()
 {
     std::vector<Shape> s;
-    const Point c{0.5f, 0.56f};
-    const float r = 0.36f, w = 0.12f;
-    const int pieces = 14;
-    for (int i = 0; i < pieces; ++i) {
-        const float a0 = -1.7f + 3.4f * static_cast<float>(i) / pieces, a1 = a0 + 3.4f / pieces;
-        s.push_back(stroke(at(c.x, c.y, r, a0), at(c.x, c.y, r, a1), w, kWhite));
-    }
+    arc(s, {0.5f, 0.56f}, 0.36f, -1.7f, 1.7f, 0.12f, kWhite, 14);
     const Ink pad = Ink::shade(-0.35f);
     for (float x : {0.06f, 0.68f}) {
         s.push_back(box(x, 0.5f, 0.26f, 0.42f, 0.11f, kWhite));
@@ -402,20 +407,12 @@ std::vector<Shape> listen()
 std::vector<Shape> ear()
 {
     std::vector<Shape> s;
-    auto chain = [&](Point c, float r, float from, float to, float w, Ink ink) {
-        const int pieces = 12;
-        for (int i = 0; i < pieces; ++i) {
-            const float a0 = from + (to - from) * static_cast<float>(i) / pieces;
-            const float a1 = from + (to - from) * static_cast<float>(i + 1) / pieces;
-            s.push_back(stroke(at(c.x, c.y, r, a0), at(c.x, c.y, r, a1), w, ink));
-        }
-    };
     // The rim: from the cheek up over the top, round the back and down to the lobe.
-    chain({0.5f, 0.42f}, 0.3f, -kPi * 0.4f, kPi * 0.8f, 0.12f, kWhite);
+    arc(s, {0.5f, 0.42f}, 0.3f, -kPi * 0.4f, kPi * 0.8f, 0.12f, kWhite);
     s.push_back(stroke(at(0.5f, 0.42f, 0.3f, kPi * 0.8f), {0.44f, 0.86f}, 0.12f, kWhite));
     s.push_back(circle(0.34f, 0.78f, 0.17f, 0.15f, kWhite));
     // The fold inside.
-    chain({0.52f, 0.44f}, 0.13f, -kPi * 0.3f, kPi * 0.7f, 0.08f, kWhite);
+    arc(s, {0.52f, 0.44f}, 0.13f, -kPi * 0.3f, kPi * 0.7f, 0.08f, kWhite);
     return s;
 }
 
@@ -630,13 +627,8 @@ std::vector<Shape> again()
 {
     std::vector<Shape> s;
     const Point c{0.5f, 0.52f};
-    const float r = 0.32f, w = 0.13f;
-    const int pieces = 12;
-    for (int i = 0; i < pieces; ++i) {
-        const float a0 = kPi * 0.25f + 1.5f * kPi * static_cast<float>(i) / pieces;
-        const float a1 = kPi * 0.25f + 1.5f * kPi * static_cast<float>(i + 1) / pieces;
-        s.push_back(stroke(at(c.x, c.y, r, a0), at(c.x, c.y, r, a1), w, kWhite));
-    }
+    const float r = 0.32f;
+    arc(s, c, r, kPi * 0.25f, kPi * 1.75f, 0.13f, kWhite);
     // The arrowhead at the top right, pointing on round the circle.
     const Point tip = at(c.x, c.y, r, kPi * 0.25f);
     s.push_back(polygon({{tip.x - 0.22f, tip.y - 0.1f}, {tip.x + 0.08f, tip.y - 0.14f}, {tip.x - 0.02f, tip.y + 0.16f}},
