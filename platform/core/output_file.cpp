@@ -51,10 +51,12 @@ void OutputFile::write_at(long offset, const void* data, size_t size)
         write(data, size);
 }
 
-bool OutputFile::commit()
+bool OutputFile::commit(bool to_disk)
 {
     if (file_) {
         if (ok() && std::fflush(file_) != 0)
+            fail("write failed");
+        if (ok() && to_disk && !temp_.empty() && ::fsync(::fileno(file_)) != 0)
             fail("write failed");
         if (std::fclose(file_) != 0)
             fail("write failed");

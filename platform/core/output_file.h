@@ -23,8 +23,9 @@ public:
     // Writes at a byte offset from the start (a header filled in at the end).
     void write_at(long offset, const void* data, size_t size);
     // Flushes, closes and puts the file under its name; false (and nothing under the name
-    // that was not there) on any failure.
-    bool commit();
+    // that was not there) on any failure. `to_disk`: the bytes reach the disk before the file
+    // takes the name, so a power cut leaves the old file or the new one, whole.
+    bool commit(bool to_disk = false);
 
 private:
     void fail(const std::string& what);

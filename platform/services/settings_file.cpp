@@ -8,6 +8,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/core/output_file.h"
+
 namespace lk {
 
 namespace fs = std::filesystem;
@@ -65,7 +67,15 @@ bool SettingsFile::write(std::string_view text, std::string* error) const
     if (path_.empty())
         return fail("no folder to keep settings in");
     std::error_code ec;
-    const fs::path target(path_);
+    // A link is written through: the file it names takes the new text, and the link stays.
+    fs::path target(path_);
+    for (int hops = 0; hops < 40 && fs::is_symlink(target, ec); ++hops) {
+        const fs::path to = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = to.is_absolute() ? to : target.parent_path() / to;
+    }
+    ec.clear();  // no file there yet is no fault
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (make_folder_)
         fs::create_directories(folder, ec);
@@ -73,25 +83,12 @@ bool SettingsFile::write(std::string_view text, std::string* error) const
         return fail("cannot make its folder: " + ec.message());
     if (!fs::is_directory(folder, ec))
         return fail("its folder " + folder.string() + " is not there");
-    const std::string temp = path_ + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return fail(std::string("cannot write: ") + std::strerror(errno));
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            return fail("cannot write all of it");
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return fail("cannot replace it: " + ec.message());
-    }
+    // Beside the file under a name of this process's own, on the disk, then in its place: two
+    // copies of the app writing at once never share a half-written file.
+    OutputFile out(target.string());
+    out.write(text.data(), text.size());
+    if (!out.commit(true))
+        return fail(out.error().substr(std::min(out.error().size(), target.string().size() + 2)));
     return true;
 }
 

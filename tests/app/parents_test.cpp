@@ -145,6 +145,56 @@ TEST(SettingsFileTest, WritesWholeFilesAndRefusesWhatIsNotSettings)
     std::filesystem::remove_all(dir);
 }
 
+// Two copies of the app, each changing what it changed over what the store holds now.
+TEST(ParentSettingsText, AMergeKeepsTheStoresChangesAndThisCopysOwn)
+{
+    const ParentSettings read = settings(1, KeyNames::letters, false);
+    struct Case {
+        const char* what;
+        ParentSettings mine, stored, want;
+    };
+    ParentSettings a = settings(0.3f, KeyNames::letters, false), b = settings(1, KeyNames::doremi, false);
+    ParentSettings both = settings(0.3f, KeyNames::doremi, false);
+    ParentSettings starred_mine = read, starred_there = b, starred_both = b;
+    starred_mine.stars = {4, 9};
+    starred_there.stars = {2};
+    starred_both.stars = {2, 4, 9};
+    const Case cases[] = {
+        {"the cap here, the names there", a, b, both},
+        {"nothing changed here: the store's as it is", read, b, b},
+        {"the same setting changed in both: the later write's", settings(0.5f, KeyNames::letters, false),
+         settings(0.7f, KeyNames::letters, false), settings(0.5f, KeyNames::letters, false)},
+        {"stars added on both sides", starred_mine, starred_there, starred_both},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(merge_settings(read, c.mine, c.stored), c.want) << c.what;
+    // A star taken away here goes there too; one added there stays.
+    ParentSettings had = read, now = read, there = read;
+    had.stars = {1, 2};
+    now.stars = {2};
+    there.stars = {1, 2, 3};
+    EXPECT_EQ(merge_settings(had, now, there).stars, (std::vector<int32_t>{2, 3}));
+}
+
+TEST(SettingsFileTest, AWriteGoesThroughALinkAndLeavesNoFileOfItsOwnBeside)
+{
+    const std::string dir = temp_path("link");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/real");
+    std::ofstream(dir + "/real/settings.json") << "{}\n";
+    std::filesystem::create_symlink("real/settings.json", dir + "/settings.json");
+    std::string error;
+    ASSERT_TRUE(SettingsFile(dir + "/settings.json").write("{\"a\": 1}\n", &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/settings.json")) << "the link stays a link";
+    std::ifstream in(dir + "/real/settings.json");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "{\"a\": 1}\n");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir + "/real"))
+        ++files;
+    EXPECT_EQ(files, 1u) << "no temporary file left beside it";
+    std::filesystem::remove_all(dir);
+}
+
 TEST(SettingsFileTest, LivesInTheUsersConfigurationFolder)
 {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -248,6 +298,27 @@ TEST_F(ParentCornerTest, AFinishedSongsStarIsKeptForTheNextRun)
         run("tap SongPicker/Card/NextPage\n");
     EXPECT_EQ(get(card + "/Star", "Object.active"), true);
     EXPECT_EQ(get(other + "/Star", "Object.active"), false);
+}
+
+// Two windows of the app on one settings file: each grown-up's change is kept, neither undoes
+// the other's (one sets the cap, the other do-re-mi).
+TEST_F(ParentCornerTest, TwoCopiesOfTheAppNeverUndoEachOthersChanges)
+{
+    start();
+    std::ostringstream other_out, other_diag;
+    HeadlessApp other(LK_SOURCE_DIR, other_out, other_diag);
+    other.driver().set_settings_file(settings_);
+    other.start("Song_Mode");
+    run("call @ParentCorner ParentCorner.CapChange 0.3\n");
+    std::istringstream b("call @ParentCorner ParentCorner.KeyNamesChange 1\n");
+    other.run_script(b);
+    std::ifstream in(settings_);
+    std::string problem;
+    const ParentSettings kept =
+        parse_settings(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), &problem);
+    EXPECT_EQ(problem, "");
+    EXPECT_FLOAT_EQ(kept.volume_cap, 0.3f);
+    EXPECT_EQ(kept.key_names, KeyNames::doremi);
 }
 
 TEST_F(ParentCornerTest, TheGateOpensOnAHoldAndOnlyTheAskedDigitsPassIt)

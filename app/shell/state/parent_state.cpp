@@ -103,6 +103,7 @@ ParentSettings& parent_settings(App& app)
         p.loaded = true;
         std::string problem;
         p.settings = parse_settings(app.host().read_settings(), &problem);
+        p.as_stored = p.settings;
         if (!problem.empty())
             app.diagnostic("settings: " + problem + "; the rest are kept");
     }
@@ -115,11 +116,40 @@ void reload_parent_settings(App& app)
     parent_settings(app);
 }
 
+ParentSettings merge_settings(const ParentSettings& as_read, const ParentSettings& mine, const ParentSettings& stored)
+{
+    ParentSettings out = stored;
+    if (mine.volume_cap != as_read.volume_cap)
+        out.volume_cap = mine.volume_cap;
+    if (mine.key_names != as_read.key_names)
+        out.key_names = mine.key_names;
+    if (mine.back_quits != as_read.back_quits)
+        out.back_quits = mine.back_quits;
+    if (mine.midi != as_read.midi)
+        out.midi = mine.midi;
+    auto has = [](const std::vector<int32_t>& v, int32_t n) { return std::find(v.begin(), v.end(), n) != v.end(); };
+    for (int32_t n : mine.stars)
+        if (!has(as_read.stars, n) && !has(out.stars, n))
+            out.stars.push_back(n);
+    std::erase_if(out.stars, [&](int32_t n) { return has(as_read.stars, n) && !has(mine.stars, n); });
+    std::sort(out.stars.begin(), out.stars.end());
+    return out;
+}
+
 void store_parent_settings(App& app)
 {
+    ParentShared& p = app.shared<ParentShared>();
+    parent_settings(app);
+    // Over what the store holds now, which another copy of the app may have changed since.
+    std::string problem;
+    const ParentSettings stored = parse_settings(app.host().read_settings(), &problem);
+    p.settings = merge_settings(p.as_stored, p.settings, stored);
     std::string error;
-    if (!app.host().write_settings(settings_text(parent_settings(app)), &error))
+    if (!app.host().write_settings(settings_text(p.settings), &error)) {
         app.diagnostic("settings not kept: " + error);
+        return;
+    }
+    p.as_stored = p.settings;
 }
 
 }  // namespace lk

@@ -39,8 +39,14 @@ ParentSettings parse_settings(std::string_view text, std::string* problem);
 
 struct ParentShared : SharedState {
     ParentSettings settings;
+    ParentSettings as_stored;  // as this copy of the app last read or wrote them
     bool loaded = false;
 };
+
+// What to store when this copy changed `as_read` into `mine` while the store came to hold
+// `stored` (another copy of the app, another tab): this copy's changes over the store's, so
+// neither undoes the other's. A star added or taken away here is added or taken away there.
+ParentSettings merge_settings(const ParentSettings& as_read, const ParentSettings& mine, const ParentSettings& stored);
 
 // This run's settings, read from the host on first use (a faulty stored text is reported once
 // and its good parts kept).
