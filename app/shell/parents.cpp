@@ -197,7 +197,22 @@ void ParentCorner::CapChange(float cap)
 {
     parent_settings(app()).volume_cap = std::clamp(cap, ParentSettings::kMinVolumeCap, 1.0f);
     apply();
-    store_parent_settings(app());
+    cap_unkept_ = true;
+    const uint32_t move = ++cap_moves_;
+    app().after(*this, kCapRest, [this, move] {
+        if (move == cap_moves_ && cap_unkept_) {
+            cap_unkept_ = false;
+            store_parent_settings(app());
+        }
+    });
+}
+
+void ParentCorner::end()
+{
+    if (cap_unkept_) {
+        cap_unkept_ = false;
+        store_parent_settings(app());
+    }
 }
 
 void ParentCorner::KeyNamesChange(int32_t choice)

@@ -72,7 +72,11 @@ public:
     std::vector<Weak<SceneObject>> midi_row;
     Weak<SceneObject> key_names_of;  // the object with the scene's noteeraser, if it has one
 
+    // A slider's drag makes hundreds of changes: the cap sounds at once, and is kept once the
+    // slider has rested kCapRest seconds (or the corner's scene ends).
+    static constexpr float kCapRest = 0.4f;
     void start() override;
+    void end() override;
     void CapChange(float cap);
     void KeyNamesChange(int32_t choice);  // 0 letters, 1 do-re-mi, 2 none
     void BackKeyToggle();
@@ -85,6 +89,8 @@ private:
     void apply();
     void show_choices();
     Color chosen_{}, not_chosen_{};  // the choices' colours as the scene gives them
+    uint32_t cap_moves_ = 0;   // the volume slider's moves: the cap is kept once it rests
+    bool cap_unkept_ = false;  // moved since it was last kept
 };
 
 }  // namespace lk

@@ -28,8 +28,12 @@ App::App(Host& host, SceneSource& scenes) : host_(&host), scenes_(&scenes) {}
 
 App::~App()
 {
-    // Routines and the scene go first: their destructors may still read shared state.
+    // The scene ends as at a scene change, so what its behaviours keep at their end (a setting
+    // not yet written) is kept when the app quits too. Then routines and the scene go first:
+    // their destructors may still read shared state.
     routines_.clear();
+    if (scene_)
+        scene_->end();
     scene_.reset();
 }
 

@@ -309,7 +309,7 @@ TEST_F(ParentCornerTest, TwoCopiesOfTheAppNeverUndoEachOthersChanges)
     HeadlessApp other(LK_SOURCE_DIR, other_out, other_diag);
     other.driver().set_settings_file(settings_);
     other.start("Song_Mode");
-    run("call @ParentCorner ParentCorner.CapChange 0.3\n");
+    run("call @ParentCorner ParentCorner.CapChange 0.3\nwait 0.5\n");
     std::istringstream b("call @ParentCorner ParentCorner.KeyNamesChange 1\n");
     other.run_script(b);
     std::ifstream in(settings_);
@@ -319,6 +319,32 @@ TEST_F(ParentCornerTest, TwoCopiesOfTheAppNeverUndoEachOthersChanges)
     EXPECT_EQ(problem, "");
     EXPECT_FLOAT_EQ(kept.volume_cap, 0.3f);
     EXPECT_EQ(kept.key_names, KeyNames::doremi);
+}
+
+// A drag of the volume slider is heard at once and kept once the slider rests, not at every
+// step; a quit before it rests still keeps it.
+TEST_F(ParentCornerTest, TheCapIsKeptOnceTheSliderRests)
+{
+    const auto stored = [&] {
+        std::ifstream in(settings_);
+        std::string problem;
+        return parse_settings(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+                              &problem)
+            .volume_cap;
+    };
+    start();
+    open_corner();
+    std::string drag;
+    for (int step = 0; step <= 40; ++step)
+        drag += "set ParentCorner/Card/VolumeCap " + std::to_string(1.0 - step * 0.01) + "\nframes 1\n";
+    run(drag);
+    EXPECT_FLOAT_EQ(happ->audio().master(), 0.6f) << "heard at once";
+    EXPECT_FLOAT_EQ(stored(), 1.0f) << "not kept while it moves";
+    run("wait 0.5\n");
+    EXPECT_FLOAT_EQ(stored(), 0.6f);
+    run("set ParentCorner/Card/VolumeCap 0.4\n");
+    happ.reset();  // the app quits at once
+    EXPECT_FLOAT_EQ(stored(), 0.4f);
 }
 
 TEST_F(ParentCornerTest, TheGateOpensOnAHoldAndOnlyTheAskedDigitsPassIt)
