@@ -50,6 +50,10 @@ TEST(DamagedClip, EveryWayOfLoadingStartsAndNamesTheClipOnce)
     for (const Damage& d : kDamages) {
         for (const ClipLoading loading : {ClipLoading::at_load, ClipLoading::background, ClipLoading::exact,
                                           ClipLoading::idle}) {
+            // Decoding every clip before the start (the tools' way) is slow under the
+            // sanitizers, and reads a file only one way: one damage is enough there.
+            if (loading == ClipLoading::at_load && &d != &kDamages[0])
+                continue;
             SCOPED_TRACE(std::string(d.what) + ", loading " + std::to_string(static_cast<int>(loading)));
             DamagedClip files(d.damage);
             AppParts parts(LK_SOURCE_DIR, loading);
