@@ -58,6 +58,7 @@ async function hear(tab, act, tailMs = 500) {
   await tab.evaluate(() => (window.__lkListen.frames = []));
   await sleep(RISE_MS + 100);
   const acted = Date.now();
+  const since = await tab.evaluate(() => performance.now());
   await act();
   // A touch wakes the sound: some engines take a while to open the sound device the first
   // time (Firefox on this machine's sound server about 1.5 s); its note plays then.
@@ -65,12 +66,13 @@ async function hear(tab, act, tailMs = 500) {
   const wokeMs = Date.now() - acted;
   await sleep(tailMs);
   const { frames } = await tab.evaluate(stopListening);
-  const base = frames.filter((f) => f.t - frames[0].t < RISE_MS);
+  // What rang before the touch: the records made before it (a busy page may have few).
+  const base = frames.filter((f) => f.t < since);
   const rise = KEYS.map((_, k) => Math.max(0, ...frames.map((f) => f.scores[k])) - Math.max(0, ...base.map((f) => f.scores[k])));
   const most = Math.max(...rise);
   return {
-    keys: onsets(frames).map((o) => KEYS[o.key]),
-    at: onsets(frames).map((o) => KEYS[o.key] + "@" + Math.round(o.t - frames[0].t)),
+    keys: onsets(frames, { since }).map((o) => KEYS[o.key]),
+    at: onsets(frames, { since }).map((o) => KEYS[o.key] + "@" + Math.round(o.t - frames[0].t)),
     rose: KEYS.filter((_, k) => most > 0 && rise[k] >= 0.25 * most),
     frames: frames.length,
     wokeMs,

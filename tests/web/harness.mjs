@@ -220,12 +220,13 @@ export async function hear(page, act, tailMs = 400) {
   });
   // What rings already is the baseline the onsets rise from.
   await page.waitForTimeout(BASELINE_MS);
+  const since = await page.evaluate(() => performance.now());
   await act();
   await page.waitForTimeout(tailMs);
   const recorded = await page.evaluate(stopListening);
   const touchAt = await page.evaluate(() => window.__lkFirstTouch);
   return {
-    keys: onsets(recorded.frames).map((o) => KEYS[o.key]),
+    keys: onsets(recorded.frames, { since }).map((o) => KEYS[o.key]),
     touchToSoundMs: recorded.firstSound !== null && touchAt !== null ? recorded.firstSound - touchAt : null,
     frames: recorded.frames.length,
   };

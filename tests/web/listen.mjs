@@ -74,16 +74,18 @@ export function stopListening() {
 }
 
 // The keys (indices into keysHz) whose onsets the frames show, in order, each with the page
-// time of the first frame that heard it.
-export function onsets(frames, { riseMs = RISE_MS, quietDb = -75, minRise = 0.03, ghostMs = 150, flickerMs = 30 } = {}) {
+// time of the first frame that heard it. `since`: the page time the case began at; the frames
+// before it are the baseline (without it, the first riseMs of frames are; a busy page may
+// take longer than that to make its first record).
+export function onsets(frames, { riseMs = RISE_MS, quietDb = -75, minRise = 0.03, ghostMs = 150, flickerMs = 30, since = null } = {}) {
   let loudest = 0;
   for (const f of frames) for (const s of f.scores) loudest = Math.max(loudest, s);
   const found = [];
   let current = null;
   for (let i = 0; i < frames.length; ++i) {
     const f = frames[i];
-    // The first frames are the baseline: what rang before listening began.
-    if (f.t - frames[0].t < riseMs) continue;
+    // The first frames are the baseline: what rang before the case began.
+    if (since !== null ? f.t < since : f.t - frames[0].t < riseMs) continue;
     if (f.peak < quietDb) {
       current = null;
       continue;

@@ -22,3 +22,11 @@ test("notes that ring on are heard once each, however the records are spaced", (
   ];
   for (const c of cases) assert.deepEqual(onsets(c.frames).map((o) => o.key), [0, 1], c.name);
 });
+
+test("a note that began before a busy page's first record is heard, once the case's start is known", () => {
+  // The first record comes 300 ms late, after key 0 has started: without the case's start it
+  // would be taken for what rang before.
+  const late = records(500, 1200, 10, twoNotes);
+  assert.deepEqual(onsets(late, { since: 150 }).map((o) => o.key), [0, 1]);
+  assert.deepEqual(onsets(late).map((o) => o.key), [1], "the old rule, for comparison");
+});
