@@ -280,8 +280,7 @@ int Driver::run(std::istream& script)
     bool too_long = false;
     while (read_line(script, line, kMaxLineLength, too_long)) {
         if (too_long) {
-            failed_ = true;
-            emit("error", "a line longer than " + std::to_string(kMaxLineLength) + " characters: not run");
+            refuse_long_line();
             continue;
         }
         if (!execute(line))
@@ -289,6 +288,12 @@ int Driver::run(std::istream& script)
     }
     out_->flush();
     return failed_ ? 1 : 0;
+}
+
+void Driver::refuse_long_line()
+{
+    failed_ = true;
+    emit("error", "a line longer than " + std::to_string(kMaxLineLength) + " characters: not run");
 }
 
 std::string Driver::command_word(const std::string& line)
@@ -308,8 +313,7 @@ std::string Driver::command_word(const std::string& line)
 bool Driver::execute(const std::string& raw)
 {
     if (raw.size() > kMaxLineLength) {
-        failed_ = true;
-        emit("error", "a line longer than " + std::to_string(kMaxLineLength) + " characters: not run");
+        refuse_long_line();
         out_->flush();
         return true;
     }

@@ -127,6 +127,7 @@ private:
     SceneObject& target(const std::string& spec);
     Json read_property(const std::string& target_spec, const std::string& property);
     void emit(const std::string& tag, std::string_view text);
+    void refuse_long_line();  // an error line: the line was longer than kMaxLineLength
 
     const Registry* registry_;
     std::ostream* out_;

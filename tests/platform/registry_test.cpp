@@ -164,17 +164,24 @@ public:
     std::unique_ptr<Scene> build(App&, size_t) override { return nullptr; }
 };
 
+// A driver attached to an app with no scenes and no frames: for what the driver itself says.
+struct BareDriver {
+    BareDriver() { driver.attach(app, frames); }
+    Registry registry;
+    std::ostringstream out, diag;
+    Driver driver{registry, out, diag};
+    NoScenes scenes;
+    App app{driver, scenes};
+    NoFrames frames;
+};
+
 // Every command --help lists is one the driver runs, and a line with too few words gets
 // that same usage back.
 TEST(DriverCommands, HelpAndUsageErrorsComeFromOneTable)
 {
-    Registry registry;
-    std::ostringstream out, diag;
-    Driver driver(registry, out, diag);
-    NoScenes scenes;
-    App app(driver, scenes);
-    NoFrames frames;
-    driver.attach(app, frames);
+    BareDriver bare;
+    Driver& driver = bare.driver;
+    std::ostringstream& out = bare.out;
 
     std::istringstream help(Driver::command_help());
     std::string line;
@@ -202,13 +209,9 @@ TEST(DriverCommands, HelpAndUsageErrorsComeFromOneTable)
 // A line longer than any script needs is refused and not held whole; the next line runs.
 TEST(DriverCommands, ALineTooLongIsRefusedAndTheNextRuns)
 {
-    Registry registry;
-    std::ostringstream out, diag;
-    Driver driver(registry, out, diag);
-    NoScenes scenes;
-    App app(driver, scenes);
-    NoFrames frames;
-    driver.attach(app, frames);
+    BareDriver bare;
+    Driver& driver = bare.driver;
+    std::ostringstream& out = bare.out;
     const std::string at_limit = "key back" + std::string(Driver::kMaxLineLength - 8, ' ');
     std::istringstream script("frame" + std::string(Driver::kMaxLineLength, 's') + "\n" + at_limit + "\nframe 1");
     EXPECT_EQ(driver.run(script), 1);
