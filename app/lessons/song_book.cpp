@@ -98,13 +98,17 @@ int song_level(const Song& song)
 
 std::vector<int32_t> easy_to_hard(const std::vector<Song>& songs)
 {
+    // Each song's level once: the sort's comparisons would count every song's black keys
+    // again and again.
+    std::vector<int> level(songs.size());
     std::vector<int32_t> order(songs.size());
-    for (size_t i = 0; i < order.size(); ++i)
+    for (size_t i = 0; i < order.size(); ++i) {
         order[i] = static_cast<int32_t>(i);
+        level[i] = song_level(songs[i]);
+    }
     std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        const Song &x = songs[static_cast<size_t>(a)], &y = songs[static_cast<size_t>(b)];
-        const int lx = song_level(x), ly = song_level(y);
-        return lx != ly ? lx < ly : x.notes.size() < y.notes.size();
+        const auto ia = static_cast<size_t>(a), ib = static_cast<size_t>(b);
+        return level[ia] != level[ib] ? level[ia] < level[ib] : songs[ia].notes.size() < songs[ib].notes.size();
     });
     return order;
 }
