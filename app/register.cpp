@@ -8,6 +8,7 @@
 #include "app/playing/pad.h"
 #include "app/playing/surface.h"
 #include "app/recording/record_script.h"
+#include "app/recording/tune_shelf.h"
 #include "app/shell/parents.h"
 #include "app/shell/shell.h"
 #include "platform/scene/type_builder.h"
@@ -27,8 +28,10 @@ void register_all_types(Registry& r)
     r.add<anim>(&anim::describe);
     r.add<MusicList>(&MusicList::describe);
     r.add<AdsAdapter>(&AdsAdapter::describe);
-    // Recording.
+    // Recording, and the shelf of kept tunes (with its grown-ups' side).
     r.add<RecordScript>(&RecordScript::describe);
+    r.add<TuneShelf>(&TuneShelf::describe);
+    r.add<TuneCorner>(&TuneCorner::describe);
     // Lessons.
     r.add<DropList>(&DropList::describe);
     r.add<noteeraser>(&noteeraser::describe);

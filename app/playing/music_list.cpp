@@ -73,6 +73,17 @@ void MusicList::changeInstrument()
     scene().require<AdsAdapter>(kAdsPanel).RequestInterstitial();
 }
 
+void MusicList::select(int32_t n)
+{
+    if (n < 0 || n >= instrument_count() || n == currentInstrument)
+        return;
+    text->text = labels[static_cast<size_t>(n)];
+    show_picture(n);
+    give_clips(n, object().child_count(), {});
+    currentInstrument = n;
+    app().shared<MusicShared>().instrument = n;
+}
+
 std::string_view MusicList::demo_of(int32_t n) const
 {
     return n >= 0 && static_cast<size_t>(n) < demos.size() ? std::string_view(demos[static_cast<size_t>(n)]) : "";

@@ -37,6 +37,9 @@ public:
 
     void start() override;
     void changeInstrument();
+    // Plays on instrument `n` from now on (a kept tune's): no advertisement comes with it, as
+    // the child did not ask for a change. A number outside the table changes nothing.
+    void select(int32_t n);
     static void describe(TypeBuilder<MusicList>& b);
 
 private:

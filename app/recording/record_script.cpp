@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/playing/music_list.h"
 #include "app/playing/pad.h"
 #include "app/playing/pad_state.h"
 #include "platform/scene/json.h"
@@ -129,8 +130,59 @@ void RecordScript::RecordStop()
     img.sprite = recordPlaySprite;
     img.color = recordPlayColor;
     LopButton();
-    if (!s.kitList.empty())
+    if (!s.kitList.empty()) {
         playButton->require<Button>().set_enabled(true);
+        shelve();
+    }
+}
+
+void RecordScript::shelve()
+{
+    RecordShared& s = app().shared<RecordShared>();
+    Tune tune;
+    if (!s.ids_seeded) {
+        std::random_device seed;
+        s.ids.seed((uint64_t{seed()} << 32) ^ seed());
+        s.ids_seeded = true;
+    }
+    std::uniform_int_distribution<int64_t> id(1, int64_t{1} << 53);
+    ParentSettings& settings = parent_settings(app());
+    do
+        tune.id = id(s.ids);
+    while (find_tune(settings, tune.id));
+    tune.instrument = app().shared<MusicShared>().instrument;
+    for (size_t k = 0; k + 1 < s.kitList.size() && tune.presses.size() < Tune::kMaxPresses; k += 2) {
+        const float* delay = std::get_if<float>(&s.kitList[k]);
+        const TakeKey* key = std::get_if<TakeKey>(&s.kitList[k + 1]);
+        if (!delay || !key || key->path.empty() || key->path.size() > Tune::kMaxKeyPath)
+            continue;
+        tune.presses.push_back({std::clamp(*delay, 0.0f, Tune::kMaxDelay), key->path, key->loop});
+    }
+    tune.loops_at_end = s.loops_at_end;
+    if (tune.presses.empty())
+        return;
+    add_tune(settings, std::move(tune));
+    store_parent_settings(app());
+}
+
+void RecordScript::PlayTune(const Tune& tune)
+{
+    RecordShared& s = app().shared<RecordShared>();
+    if (s.record)
+        RecordStop();
+    if (s.play)
+        PlayingStop();
+    s.kitList.clear();
+    for (const TunePress& p : tune.presses) {
+        s.kitList.emplace_back(p.delay);
+        s.kitList.emplace_back(TakeKey{nullptr, p.key, p.loop});
+    }
+    s.loops_at_end = tune.loops_at_end;
+    if (s.kitList.empty())
+        return;
+    playButton->require<Button>().set_enabled(true);
+    s.i = 0;
+    PlayingStart();
 }
 
 void RecordScript::PlayButton()

@@ -10,7 +10,7 @@ namespace lk {
 class SettingsFile {
 public:
     // Files larger than this are not settings: they are left alone and read as none.
-    static constexpr size_t kMaxBytes = 64 * 1024;
+    static constexpr size_t kMaxBytes = 1024 * 1024;  // twelve long tunes take a quarter of it
 
     // A file the user named: its folder must be there already (a mistyped name makes no
     // folders anywhere on the disk).

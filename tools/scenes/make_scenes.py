@@ -95,13 +95,14 @@ SONG_DECORATIONS = [0.655, ROW_Y, 0.235, ROW_H]
 BELLS = [0.899, ROW_Y, 0.085, ROW_H]
 
 # Free play: the loop pads, the recorder, the decorations.
-LOOP_PADS = [0.01, ROW_Y, 0.506, ROW_H]
+LOOP_PADS = [0.01, ROW_Y, 0.472, ROW_H]
 # The loop pads, left to right, from their table.
 LOOPS = instruments.loop_pads()
-PAD_CELLS = inside(LOOP_PADS, [0.076] * len(LOOPS), 0.01)
-RECORDER_BAR = [0.546, ROW_Y, 0.164, ROW_H]
-RECORDER_CELLS = inside(RECORDER_BAR, [0.076, 0.076], 0.012)
-FREE_DECORATIONS = [0.74, ROW_Y, 0.242, ROW_H]
+PAD_CELLS = inside(LOOP_PADS, [0.072] * len(LOOPS), 0.008)
+# Record, play, and the shelf of kept tunes.
+RECORDER_BAR = [0.5, ROW_Y, 0.232, ROW_H]
+RECORDER_CELLS = inside(RECORDER_BAR, [0.072, 0.072, 0.072], 0.008)
+FREE_DECORATIONS = [0.75, ROW_Y, 0.236, ROW_H]
 # A take's marks sit under the recorder's buttons (in both modes: a take plays in either).
 TAKE_DOT = [frac(RECORDER_BAR[0] + 0.005), 0.376, 0.012, 0.022]
 TAKE_TEXT = [frac(RECORDER_BAR[0] + 0.018), 0.371, 0.07, 0.032]
@@ -270,9 +271,78 @@ def parent_corner():
         dark_label("MIDI keyboard", (0.52, rows[2], 0.29, h), size=0.4, name="MidiText"),
         button("MidiChoice", [0.82, rows[2], 0.14, h], color("grey"), "No", [call("Shell", "ParentCorner.MidiToggle")],
                size=0.45, row="choices"),
-        rate_button([0.25, rows[3], 0.5, h]),
+        rate_button([0.04, rows[3], 0.44, h]),
+        button("TunesButton", [0.52, rows[3], 0.44, h], color("orange"), "The child's tunes",
+               [call("TuneKeeper", "TuneCorner.Open")], size=0.45),
     ]
     return panel("ParentCorner", card, 0.06, children, [call("Shell", "ParentGate.Close")])
+
+
+# A kept tune's card: its instrument's picture on a round tile, in the tune's colour, and a
+# tick once a grown-up has marked it to keep.
+def tune_card(name, rect, calls, i):
+    return {"name": name, "rect": rect, "components": [
+        {"kind": "Image", "color": CARD_COLOURS[i % len(CARD_COLOURS)], "corner": 0.2},
+        {"kind": "Button", "on_click": calls}],
+        "children": [{"name": "Picture", "rect": [0.3, 0.08, 0.4, 0.84], "components": [
+                         {"kind": "Image", "color": CARD_PICTURE_COLOURS[i % len(CARD_PICTURE_COLOURS)],
+                          "corner": 0.5, "raycast": False}]},
+                     {"name": "Kept", "active": False, "rect": [0.8, 0.04, 0.17, 0.3], "components": [
+                         {"kind": "Image", "color": color("green"), "corner": 0.5, "sprite": "tick",
+                          "raycast": False}]}]}
+
+
+def tune_cells(rows, across, y0, step, h, width, x=0.1, gap=0.02):
+    cells = []
+    for row in range(rows):
+        line = Row(x=x, gap=gap, y=frac(y0 + row * step), h=h)
+        cells += [line.cell(width) for _ in range(across)]
+    return cells
+
+
+TUNES = 12  # the shelf's places: the store keeps no more
+
+
+def tune_shelf():
+    """The child's tunes, newest first: tapping one plays it."""
+    card = [0.06, 0.03, 0.88, 0.84]
+    cards = [tune_card(f"Tune{i + 1}", r, [call("Tunes", "TuneShelf.Pick", i)], i)
+             for i, r in enumerate(tune_cells(3, 4, 0.15, 0.27, 0.24, 0.185))]
+    children = [dark_label("My tunes", (0.3, 0.02, 0.4, 0.11), size=0.8, name="Title")] + cards
+    return panel("TuneShelf", card, 0.05, children, [call("Tunes", "TuneShelf.Close")])
+
+
+def tune_corner():
+    """The child's tunes for a grown-up: choose one, then keep it or delete it."""
+    card = [0.06, 0.03, 0.88, 0.84]
+    cards = [tune_card(f"Tune{i + 1}", r, [call("TuneKeeper", "TuneCorner.Choose", i)], i)
+             for i, r in enumerate(tune_cells(2, 6, 0.14, 0.25, 0.23, 0.125, x=0.05, gap=0.03))]
+    actions = Row(x=0.2, gap=0.06, y=0.66, h=0.2)
+    children = [dark_label("The child's tunes: tap one, then keep or delete it", (0.05, 0.02, 0.8, 0.1), size=0.7,
+                           name="Title")] + cards + [
+        button("KeepButton", actions.cell(0.27), color("green"), "Keep", [call("TuneKeeper", "TuneCorner.KeepToggle")],
+               size=0.45, row="tune choices"),
+        button("DeleteButton", actions.cell(0.27), color("red"), "Delete", [call("TuneKeeper", "TuneCorner.Delete")],
+               size=0.45, row="tune choices")]
+    return panel("TuneCorner", card, 0.05, children, [call("TuneKeeper", "TuneCorner.Close")])
+
+
+def tune_parts(lesson):
+    """What runs the shelf and its grown-ups' side: after everything else, so the back key
+    closes their panels before the corner or the gate under them."""
+    keeper = {"name": "TuneKeeper", "rect": [0, 0, 0, 0], "components": [
+        {"kind": "TuneCorner", "panel": "TuneCorner", "instruments": "Keyboard",
+         "cards": [f"TuneCorner/Card/Tune{i + 1}" for i in range(TUNES)],
+         "keep_button": "TuneCorner/Card/KeepButton", "delete_button": "TuneCorner/Card/DeleteButton",
+         "keep_text": "TuneCorner/Card/KeepButton/Label",
+         "colours": CARD_COLOURS, "picture_colours": CARD_PICTURE_COLOURS}]}
+    if lesson:
+        return [keeper]
+    return [keeper, {"name": "Tunes", "rect": [0, 0, 0, 0], "components": [
+        {"kind": "TuneShelf", "panel": "TuneShelf", "instruments": "Keyboard", "recorder": "Recorder",
+         "opener": "RecorderBar/TunesButton",
+         "cards": [f"TuneShelf/Card/Tune{i + 1}" for i in range(TUNES)],
+         "colours": CARD_COLOURS, "picture_colours": CARD_PICTURE_COLOURS}]}]
 
 
 def call(target, op, arg=None):
@@ -481,14 +551,17 @@ def celebration():
 
 def recorder(rect):
     """The record and play buttons of a take, and the recorder that drives them."""
-    record, play = RECORDER_CELLS
+    record, play, shelf = RECORDER_CELLS
     return [{"name": "RecorderBar", "rect": rect, "children": [
         {"name": "RecordButton", "rect": record, "components": [
             {"kind": "Image", "color": color("record"), "sprite": "record", "corner": 0.5},
             {"kind": "Button", "on_click": [call("Recorder", "RecordScript.RecordButton")]}]},
         {"name": "PlayTakeButton", "rect": play, "components": [
             {"kind": "Image", "color": color("green"), "sprite": "play", "corner": 0.5},
-            {"kind": "Button", "on_click": [call("Recorder", "RecordScript.PlayButton")]}]}]},
+            {"kind": "Button", "on_click": [call("Recorder", "RecordScript.PlayButton")]}]},
+        {"name": "TunesButton", "rect": shelf, "components": [
+            {"kind": "Image", "color": color("pink"), "sprite": "heart", "corner": 0.5},
+            {"kind": "Button", "on_click": [call("Tunes", "TuneShelf.Open")]}]}]},
         {"name": "Recorder", "rect": [0, 0, 0, 0], "components": [{
             "kind": "RecordScript", "recordButton": "RecorderBar/RecordButton",
             "playButton": "RecorderBar/PlayTakeButton",
@@ -618,9 +691,10 @@ def scene(name, mode_button, extra, lesson=False):
              mode_tile("RealPianoButton", FREE_PLAY_TILE, "orange", "keys", "Free play", "RealPianoText", "Menu.Record",
                        not lesson),
          ]},
-    ] + ([song_picker()] if lesson else []) + [
+    ] + ([song_picker()] if lesson else [tune_shelf()]) + [
         parent_gate(),
         parent_corner(),
+        tune_corner(),
         {"name": "Fader", "rect": [0, 0, 1, 1],
          "comment": "Black cover: fades in when the scene opens (or when a change it faded out for is refused), out on a fading mode change.",
          "components": [
@@ -651,7 +725,7 @@ def scene(name, mode_button, extra, lesson=False):
                    "midi": "ParentCorner/Card/MidiChoice", "midi_text": "ParentCorner/Card/MidiChoice/Label",
                    "midi_row": ["ParentCorner/Card/MidiText", "ParentCorner/Card/MidiChoice"]},
                   key_names_of="Lesson" if lesson else "KeyNames")]},
-    ]
+    ] + tune_parts(lesson)
     return {"scene": name, "objects": objs}
 
 

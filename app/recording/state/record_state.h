@@ -4,6 +4,7 @@
 // which includes nothing of the app: the keys write it without including the recorder (see
 // app/playing/pad_state.h).
 #include <cstdint>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -39,6 +40,10 @@ struct RecordShared : SharedState {
     uint32_t run = 0;
     // The loop pads sounding when recording stopped (their paths): a take ends with them so.
     std::vector<std::string> loops_at_end;
+    // Draws the ids of new tunes: seeded once a run from the system's randomness, so two
+    // copies of the app never give two tunes one id.
+    std::mt19937_64 ids;
+    bool ids_seeded = false;
 };
 
 // The silence before a take's first press plays back as at most this long.

@@ -1,0 +1,202 @@
+#include "app/recording/tune_shelf.h"
+
+#include <algorithm>
+
+#include "app/playing/music_list.h"
+#include "platform/scene/type_builder.h"
+
+namespace lk {
+
+const Tune* TuneCards::tune_at(int32_t card)
+{
+    const std::vector<Tune>& tunes = parent_settings(app()).tunes;
+    if (card < 0 || card >= static_cast<int32_t>(tunes.size()))
+        return nullptr;
+    return &tunes[tunes.size() - 1 - static_cast<size_t>(card)];
+}
+
+void TuneCards::show(int32_t glow)
+{
+    version_ = app().shared<ParentShared>().version;
+    for (size_t i = 0; i < cards.size(); ++i) {
+        SceneObject& card = *cards[i];
+        const Tune* tune = tune_at(static_cast<int32_t>(i));
+        card.set_active(tune != nullptr);
+        if (!tune)
+            continue;
+        const auto turn = static_cast<size_t>(tune->id);
+        if (auto* image = card.get<Image>(); image && !colours.empty())
+            image->color = colours[turn % colours.size()];
+        if (auto* button = card.get<Button>())
+            button->glow = static_cast<int32_t>(i) == glow;
+        for (const auto& child : card.children()) {
+            if (child->name() == "Kept")
+                child->set_active(tune->keep);
+            auto* image = child->get<Image>();
+            if (!image || child->name() != "Picture")
+                continue;
+            // A tune of an instrument the table no longer has shows the first one's picture.
+            const std::vector<Picture>& pictures = instruments->pictures;
+            const auto row = static_cast<size_t>(tune->instrument) < pictures.size() ? static_cast<size_t>(tune->instrument) : 0;
+            image->sprite = pictures.empty() ? Picture{} : pictures[row];
+            if (!picture_colours.empty())
+                image->color = picture_colours[turn % picture_colours.size()];
+        }
+    }
+    shown();
+}
+
+void TuneCards::update()
+{
+    // Tunes kept, deleted or marked here or by another copy of the app show at once.
+    parent_settings(app());
+    if (app().shared<ParentShared>().version != version_)
+        show(-1);
+}
+
+bool TuneCards::back()
+{
+    if (!panel->active_self())
+        return false;
+    Close();
+    return true;
+}
+
+void TuneCards::Close() { panel->set_active(false); }
+
+std::string TuneCards::check_cards(const TuneCards& c)
+{
+    if (c.cards.size() != ParentSettings::kMaxTunes)
+        return "cards needs " + std::to_string(ParentSettings::kMaxTunes) + " objects";
+    for (const Ref<SceneObject>& card : c.cards)
+        if (SceneObject* o = card.get(); o && (!o->get<Image>() || !o->get<Button>()))
+            return "the card '" + o->path() + "' needs an Image and a Button";
+    return "";
+}
+
+template <class T>
+void TuneCards::describe_cards(TypeBuilder<T>& b)
+{
+    // The fields are the base's: the builder takes them as members of T.
+    b.required("panel", static_cast<Ref<SceneObject> T::*>(&TuneCards::panel))
+        .field("cards", static_cast<std::vector<Ref<SceneObject>> T::*>(&TuneCards::cards))
+        .required("instruments", static_cast<Ref<MusicList> T::*>(&TuneCards::instruments))
+        .field("colours", static_cast<std::vector<Color> T::*>(&TuneCards::colours))
+        .field("picture_colours", static_cast<std::vector<Color> T::*>(&TuneCards::picture_colours))
+        .op("Open", &T::Open)
+        .op("Close", static_cast<void (T::*)()>(&TuneCards::Close));
+}
+
+// The shelf.
+
+void TuneShelf::start()
+{
+    panel->set_active(false);
+    show(-1);
+}
+
+void TuneShelf::shown() { opener->set_enabled(!parent_settings(app()).tunes.empty()); }
+
+void TuneShelf::Open()
+{
+    // A recording under way is kept first, so it is on the shelf too.
+    if (app().shared<RecordShared>().record)
+        recorder->RecordButton();
+    show(-1);
+    if (!parent_settings(app()).tunes.empty())
+        panel->set_active(true);
+}
+
+void TuneShelf::Pick(int32_t card)
+{
+    const Tune* tune = tune_at(card);
+    if (!tune)
+        return;
+    panel->set_active(false);
+    const Tune chosen = *tune;  // the store may change under a long playback
+    instruments->select(chosen.instrument);
+    recorder->PlayTune(chosen);
+}
+
+void TuneShelf::describe(TypeBuilder<TuneShelf>& b)
+{
+    describe_cards(b);
+    b.required("recorder", &TuneShelf::recorder)
+        .required("opener", &TuneShelf::opener)
+        .op("Pick", &TuneShelf::Pick, Range{0, ParentSettings::kMaxTunes - 1})
+        .check([](const TuneShelf& s) { return check_cards(s); });
+}
+
+// The grown-ups' corner of tunes.
+
+void TuneCorner::start()
+{
+    panel->set_active(false);
+    show(-1);
+}
+
+void TuneCorner::Open()
+{
+    chosen_ = 0;
+    show(-1);
+    panel->set_active(true);
+}
+
+void TuneCorner::shown()
+{
+    // The chosen tune may have gone (deleted here, or by another copy).
+    ParentSettings& s = parent_settings(app());
+    const Tune* chosen = find_tune(s, chosen_);
+    if (!chosen)
+        chosen_ = 0;
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* button = cards[i]->get<Button>()) {
+            const Tune* t = tune_at(static_cast<int32_t>(i));
+            button->glow = t && chosen && t->id == chosen->id;
+        }
+    keep_button->set_enabled(chosen != nullptr);
+    delete_button->set_enabled(chosen != nullptr);
+    keep_text->text = chosen && chosen->keep ? "Kept" : "Keep";
+}
+
+void TuneCorner::Choose(int32_t card)
+{
+    if (const Tune* t = tune_at(card)) {
+        chosen_ = t->id;
+        show(-1);
+    }
+}
+
+void TuneCorner::KeepToggle()
+{
+    if (Tune* t = find_tune(parent_settings(app()), chosen_)) {
+        t->keep = !t->keep;
+        store_parent_settings(app());
+        show(-1);
+    }
+}
+
+void TuneCorner::Delete()
+{
+    ParentSettings& s = parent_settings(app());
+    if (!find_tune(s, chosen_))
+        return;
+    std::erase_if(s.tunes, [&](const Tune& t) { return t.id == chosen_; });
+    chosen_ = 0;
+    store_parent_settings(app());
+    show(-1);
+}
+
+void TuneCorner::describe(TypeBuilder<TuneCorner>& b)
+{
+    describe_cards(b);
+    b.required("keep_button", &TuneCorner::keep_button)
+        .required("delete_button", &TuneCorner::delete_button)
+        .required("keep_text", &TuneCorner::keep_text)
+        .op("Choose", &TuneCorner::Choose, Range{0, ParentSettings::kMaxTunes - 1})
+        .op("KeepToggle", &TuneCorner::KeepToggle)
+        .op("Delete", &TuneCorner::Delete)
+        .check([](const TuneCorner& c) { return check_cards(c); });
+}
+
+}  // namespace lk

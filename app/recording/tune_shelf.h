@@ -1,0 +1,83 @@
+#pragma once
+// The child's tunes: every recording is kept as a card on a shelf in Free play (newest
+// first, at most ParentSettings::kMaxTunes), drawn in a colour of its own with the picture of
+// the instrument it was played on, and played again from its card. Tunes live in the store
+// with the grown-ups' settings (app/shell/state/parent_state.h), so they outlast the run.
+// Marking a tune to keep and deleting one are for grown-ups: TuneCorner, behind the gate.
+#include <cstdint>
+#include <vector>
+
+#include "app/recording/record_script.h"
+#include "app/shell/state/parent_state.h"
+#include "platform/scene/registry.h"
+#include "platform/ui/widgets.h"
+
+namespace lk {
+
+class MusicList;
+
+// What a shelf of cards has in common: the tunes newest first, drawn on `cards`. A card is an
+// Image (in its tune's colour) with a Button, and children "Picture" (an Image the tune's
+// instrument is drawn on) and, when it has one, "Kept" (shown when a grown-up marked it).
+class TuneCards : public Behaviour {
+public:
+    Ref<SceneObject> panel;           // shown while choosing
+    std::vector<Ref<SceneObject>> cards;
+    Ref<MusicList> instruments;       // the keyboard's selector: the instruments' pictures
+    std::vector<Color> colours;       // a tune's colour comes from its id, so it keeps it
+    std::vector<Color> picture_colours;
+
+    void update() override;
+    bool back() override;  // closes the panel when it is open
+    void Close();
+
+protected:
+    // The tune on a card, newest first; null past the last.
+    const Tune* tune_at(int32_t card);
+    // Draws the cards again; `glow` is the card picked out, or -1.
+    void show(int32_t glow);
+    virtual void shown() {}
+    template <class T>
+    static void describe_cards(TypeBuilder<T>& b);
+    static std::string check_cards(const TuneCards& c);
+
+private:
+    uint32_t version_ = 0;  // the store's, when the cards were last drawn
+};
+
+class TuneShelf final : public TuneCards {
+public:
+    LK_KIND(TuneShelf)
+    Ref<RecordScript> recorder;
+    Ref<Button> opener;  // the shelf's button: greyed while there is no tune
+
+    void start() override;
+    void Open();
+    void Pick(int32_t card);  // plays that card's tune
+    static void describe(TypeBuilder<TuneShelf>& b);
+
+private:
+    void shown() override;
+};
+
+// The grown-ups' tunes: tap a card to choose it, then keep it (it is never the one that makes
+// room for a new tune) or delete it.
+class TuneCorner final : public TuneCards {
+public:
+    LK_KIND(TuneCorner)
+    Ref<Button> keep_button, delete_button;
+    Ref<Text> keep_text;  // "Keep" or "Kept"
+
+    void start() override;
+    void Open();
+    void Choose(int32_t card);
+    void KeepToggle();
+    void Delete();
+    static void describe(TypeBuilder<TuneCorner>& b);
+
+private:
+    void shown() override;
+    int64_t chosen_ = 0;  // the chosen tune's id; 0 for none
+};
+
+}  // namespace lk
