@@ -1,11 +1,13 @@
 // A toddler alone with the app: taps on every control a finger can reach (as the driver's
 // `layout` reports them on the smallest phone, 800x360), slides across them, holds shorter
 // than the padlock wants, palms and the back key, at random. After every step: no address was
-// opened, the app did not quit, the settings file is as it was, no panel of the grown-ups is
+// opened, the app did not quit, the grown-ups' settings are as they were (the child's own
+// recordings join the store as tunes, none marked to keep), no panel of the grown-ups is
 // open and nothing covers the keys.
 //
 // Short here; LK_TODDLER_STEPS, LK_TODDLER_RUNS and LK_TODDLER_SEED make it as long as wanted
 // (scripts/soak --toddler).
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,9 +93,13 @@ public:
             f += "the app quit; ";
         if (said.find("error") != std::string::npos)
             f += "a command failed: " + said + "; ";
-        if (read_file(settings_) != kept_)
+        std::string problem;
+        ParentSettings now = parse_settings(read_file(settings_), &problem);
+        const bool marked = std::any_of(now.tunes.begin(), now.tunes.end(), [](const Tune& t) { return t.keep; });
+        now.tunes.clear();
+        if (!problem.empty() || marked || settings_text(now) != kept_)
             f += "the settings changed: " + read_file(settings_) + "; ";
-        for (const char* panel : {"ParentGate", "ParentCorner"})
+        for (const char* panel : {"ParentGate", "ParentCorner", "TuneCorner"})
             if (SceneObject* o = happ_->app().scene()->find(panel); o && o->active_self())
                 f += std::string(panel) + " is open; ";
         if (happ_->app().overlay_active())

@@ -65,6 +65,12 @@ STATES = [
     ("Record_Mode", "the grown-ups' corner", ["hold TopBar/ParentButton 1.5"] + FIRST_ANSWER + ["frames 2"]),
     ("Record_Mode", "a take", ["tap RecorderBar/RecordButton", "tap Keyboard/C3", "frames 20",
                                "tap RecorderBar/RecordButton", "frames 2"]),
+    ("Record_Mode", "the shelf of tunes", ["tap RecorderBar/RecordButton", "tap Keyboard/C3", "frames 20",
+                                           "tap RecorderBar/RecordButton", "frames 2", "tap RecorderBar/TunesButton",
+                                           "frames 2"]),
+    ("Record_Mode", "the grown-ups' tunes", ["tap RecorderBar/RecordButton", "tap Keyboard/C3", "frames 20",
+                                             "tap RecorderBar/RecordButton", "frames 2", "hold TopBar/ParentButton 1.5"]
+     + FIRST_ANSWER + ["frames 2", "tap ParentCorner/Card/TunesButton", "tap TuneCorner/Card/Tune1", "frames 2"]),
 ]
 
 

@@ -201,7 +201,8 @@ def close_button(card, calls):
 def rate_button(rect):
     """Opens the store page; it sits in the grown-ups' corner, behind the gate."""
     return button("RateButton", rect, color("purple"), "Rate Little Keys",
-                  [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")], guarded=True, size=0.45)
+                  [call("Shell", "UIEvents.RateUsButtonEvent", "com.littlekeys.piano")], guarded=True, size=0.45,
+                  row="corner links")
 
 
 # How long a grown-up holds the padlock: on purpose, which a tapping child rarely does.
@@ -273,21 +274,22 @@ def parent_corner():
                size=0.45, row="choices"),
         rate_button([0.04, rows[3], 0.44, h]),
         button("TunesButton", [0.52, rows[3], 0.44, h], color("orange"), "The child's tunes",
-               [call("TuneKeeper", "TuneCorner.Open")], size=0.45),
+               [call("TuneKeeper", "TuneCorner.Open")], size=0.45, row="corner links"),
     ]
     return panel("ParentCorner", card, 0.06, children, [call("Shell", "ParentGate.Close")])
 
 
 # A kept tune's card: its instrument's picture on a round tile, in the tune's colour, and a
 # tick once a grown-up has marked it to keep.
-def tune_card(name, rect, calls, i):
+def tune_card(name, rect, calls, i, picture=(0.3, 0.08, 0.4, 0.84), badge=(0.82, 0.04, 0.14, 0.25)):
+    """picture, badge: their rectangles on the card, near square on the screen."""
     return {"name": name, "rect": rect, "components": [
         {"kind": "Image", "color": CARD_COLOURS[i % len(CARD_COLOURS)], "corner": 0.2},
         {"kind": "Button", "on_click": calls}],
-        "children": [{"name": "Picture", "rect": [0.3, 0.08, 0.4, 0.84], "components": [
+        "children": [{"name": "Picture", "rect": list(picture), "components": [
                          {"kind": "Image", "color": CARD_PICTURE_COLOURS[i % len(CARD_PICTURE_COLOURS)],
                           "corner": 0.5, "raycast": False}]},
-                     {"name": "Kept", "active": False, "rect": [0.8, 0.04, 0.17, 0.3], "components": [
+                     {"name": "Kept", "active": False, "rect": list(badge), "components": [
                          {"kind": "Image", "color": color("green"), "corner": 0.5, "sprite": "tick",
                           "raycast": False}]}]}
 
@@ -315,7 +317,8 @@ def tune_shelf():
 def tune_corner():
     """The child's tunes for a grown-up: choose one, then keep it or delete it."""
     card = [0.06, 0.03, 0.88, 0.84]
-    cards = [tune_card(f"Tune{i + 1}", r, [call("TuneKeeper", "TuneCorner.Choose", i)], i)
+    cards = [tune_card(f"Tune{i + 1}", r, [call("TuneKeeper", "TuneCorner.Choose", i)], i,
+                       picture=(0.25, 0.1, 0.5, 0.8), badge=(0.76, 0.04, 0.2, 0.25))
              for i, r in enumerate(tune_cells(2, 6, 0.14, 0.25, 0.23, 0.125, x=0.05, gap=0.03))]
     actions = Row(x=0.2, gap=0.06, y=0.66, h=0.2)
     children = [dark_label("The child's tunes: tap one, then keep or delete it", (0.05, 0.02, 0.8, 0.1), size=0.7,
