@@ -2,6 +2,7 @@
 // A small text file of settings kept between runs, in the user's configuration folder. A
 // write goes to a file beside it first and then takes its place, so a crash or a full disk
 // mid-write leaves the last good settings, never half of new ones.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,7 @@ public:
     bool write(std::string_view text, std::string* error = nullptr) const;
 
 private:
+    static void remove_abandoned_parts(const std::filesystem::path& target);
     std::string path_;
     bool make_folder_ = false;  // the standard file's: its folder is made when missing
 };

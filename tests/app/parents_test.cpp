@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -192,6 +193,33 @@ TEST(SettingsFileTest, AWriteGoesThroughALinkAndLeavesNoFileOfItsOwnBeside)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir + "/real"))
         ++files;
     EXPECT_EQ(files, 1u) << "no temporary file left beside it";
+    std::filesystem::remove_all(dir);
+}
+
+// A writer killed mid-write leaves its part beside the file: the next write takes away the ones
+// older than a minute, never a fresh one (another copy's write under way) or another file.
+TEST(SettingsFileTest, AWriteTakesAwayPartsThatKilledWritersLeft)
+{
+    const std::string dir = temp_path("parts");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    const char* old_parts[] = {"settings.json.123.part", "settings.json.9.part"};
+    const char* kept[] = {"settings.json.77.part", "settings.json.old.part", "other.json.5.part", "settings.json.5"};
+    for (const char* n : old_parts) {
+        std::ofstream(dir + "/" + n) << "{";
+        std::filesystem::last_write_time(dir + "/" + n, old);
+    }
+    for (const char* n : kept) {
+        std::ofstream(dir + "/" + n) << "{";
+        if (n != kept[0])
+            std::filesystem::last_write_time(dir + "/" + n, old);
+    }
+    ASSERT_TRUE(SettingsFile(dir + "/settings.json").write("{}\n"));
+    for (const char* n : old_parts)
+        EXPECT_FALSE(std::filesystem::exists(dir + "/" + n)) << n;
+    for (const char* n : kept)
+        EXPECT_TRUE(std::filesystem::exists(dir + "/" + n)) << n;
     std::filesystem::remove_all(dir);
 }
 
