@@ -19,7 +19,7 @@ namespace {
 const char* kUsage =
     "Usage: littlekeys [--scene NAME] [--window WxH] [--fullscreen] [--data DIR] [--settings FILE] [--ads test]\n"
     "       littlekeys --headless [--scene NAME] [--fps N] [--script FILE|-] [--data DIR]\n"
-    "                  [--audio-out FILE.wav] [--settings FILE] [--ads test]\n"
+    "                  [--audio-out FILE.wav] [--settings FILE] [--share-dir DIR] [--ads test]\n"
     "       littlekeys --check FILE\n"
     "       littlekeys --help\n"
     "\n"
@@ -40,6 +40,8 @@ const char* kUsage =
     "  --audio-out FILE write the mixed sound (48 kHz stereo WAV) of a headless run\n"
     "  --settings FILE  keep the grown-ups' settings in FILE (default: in the window,\n"
     "                   ~/.config/littlekeys/settings.json; headless, none kept)\n"
+    "  --share-dir DIR  headless: where a tune the grown-ups save goes (default: kept in memory;\n"
+    "                   the window saves into the music folder, under Little Keys)\n"
     "  --ads test       the advertising service's test network: test ads are shown and, headless,\n"
     "                   printed as ad lines (by default there is no network and no ad is shown)\n"
     "  --check FILE     check one scene file; prints its first fault and exits 1, or exits 0\n"
@@ -85,7 +87,7 @@ std::string find_data_dir(const char* argv0, std::vector<std::string>& looked)
 
 int main(int argc, char** argv)
 {
-    std::string scene, script = "-", data, check, audio_out, settings;
+    std::string scene, script = "-", data, check, audio_out, settings, share_dir;
     double fps = 60;
     bool headless = false, fullscreen = false, test_ads = false;
     int width = 1280, height = 720;
@@ -110,7 +112,7 @@ int main(int argc, char** argv)
                 height > 16384)
                 return usage_error("--window needs a size such as 1280x720");
         } else if (a == "--scene" || a == "--script" || a == "--data" || a == "--check" || a == "--fps" ||
-                   a == "--audio-out" || a == "--settings" || a == "--ads") {
+                   a == "--audio-out" || a == "--settings" || a == "--ads" || a == "--share-dir") {
             const char* v = value(a.c_str());
             if (!v)
                 return usage_error(a + " needs a value");
@@ -126,6 +128,8 @@ int main(int argc, char** argv)
                 audio_out = v;
             else if (a == "--settings")
                 settings = v;
+            else if (a == "--share-dir")
+                share_dir = v;
             else if (a == "--ads") {
                 if (std::string(v) != "test" && std::string(v) != "none")
                     return usage_error("--ads takes test (the test network) or none");
@@ -195,6 +199,8 @@ int main(int argc, char** argv)
         lk::HeadlessApp app(data, std::cout, std::cerr, fps, audio_out);
         if (!settings.empty())
             app.driver().set_settings_file(settings);
+        if (!share_dir.empty())
+            app.driver().set_share_folder(share_dir);
         if (test_ads)
             app.use_test_ads();
         app.start(scene);

@@ -4,6 +4,7 @@
 
 #include "app/playing/keys.h"
 #include "app/playing/music_list.h"
+#include "app/recording/record_script.h"
 #include "app/register.h"
 #include "app/shell/pictures.h"
 #include "platform/audio/audio_player.h"
@@ -62,9 +63,90 @@ AppParts::~AppParts()
     ads.reset();
 }
 
+namespace {
+
+// A tune played from its start in an app of its own, on a virtual clock: the frames run as a
+// headless run's do, the mixer's sound kept instead of heard.
+class PartsTuneRenderer final : public TuneRenderer {
+public:
+    explicit PartsTuneRenderer(AppParts& parts) : parts_(&parts) {}
+
+    std::vector<uint8_t> render(const Tune& tune, std::string* error) override
+    {
+        AppParts& p = *parts_;
+        p.finish_clips();  // every clip ready: the render never waits for the decoder
+        SilentHost host;
+        AudioEngine audio(kRate);  // before the app, whose players hand their voices back to it
+        App app(host, *p.scenes);
+        app.provide<AudioEngine>(&audio);
+        app.provide<SongBook>(&p.songs);
+        app.provide<ClipLibrary>(&p.clips);
+        AdsService ads(app);
+        app.provide<AdsService>(&ads);
+        RecordScript* recorder = nullptr;
+        MusicList* instruments = nullptr;
+        for (size_t i = 0; i < p.scenes->scene_count() && !recorder; ++i) {
+            app.load_now(i);
+            recorder = app.scene()->find_component<RecordScript>();
+            instruments = app.scene()->find_component<MusicList>();
+        }
+        if (!recorder) {
+            if (error)
+                *error = "no scene plays tunes";
+            return {};
+        }
+        WavBuffer wav(kRate, 2);
+        std::vector<float> block(2 * kBlock);
+        uint64_t frame = 0, rendered = 0;
+        // One frame: the sound up to its time (faded by `gain`), then the frame itself.
+        auto step = [&](float gain_from, float gain_to) {
+            const double t = static_cast<double>(++frame) / kFps;
+            const auto target = static_cast<uint64_t>(std::llround(t * kRate));
+            const uint64_t first = rendered;
+            while (rendered < target) {
+                const auto n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, target - rendered));
+                audio.mixer().mix(block.data(), n);
+                for (uint32_t i = 0; i < n; ++i) {
+                    const float at = static_cast<float>(rendered + i - first) / static_cast<float>(target - first);
+                    const float g = gain_from + (gain_to - gain_from) * at;
+                    block[2 * i] *= g;
+                    block[2 * i + 1] *= g;
+                }
+                wav.write(block.data(), n);
+                rendered += n;
+            }
+            app.frame(t);
+        };
+        step(1, 1);  // the scene starts
+        if (instruments)
+            instruments->select(tune.instrument);
+        recorder->PlayTune(tune);
+        const auto longest = static_cast<uint64_t>(kLongestSeconds * kFps);
+        while (app.shared<RecordShared>().play && frame < longest)
+            step(1, 1);
+        const auto tail = static_cast<uint64_t>(kTailSeconds * kFps), fade = static_cast<uint64_t>(kFadeSeconds * kFps);
+        for (uint64_t f = 0; f < tail; ++f) {
+            const auto gain = [&](uint64_t at) {
+                return at + fade < tail ? 1.0f : static_cast<float>(tail - at) / static_cast<float>(fade);
+            };
+            step(gain(f), gain(f + 1));
+        }
+        return wav.bytes();
+    }
+
+private:
+    static constexpr uint32_t kRate = 48000, kBlock = 256;
+    static constexpr double kFps = 60;
+    AppParts* parts_;
+};
+
+}  // namespace
+
 void AppParts::make_app(Host& host, bool with_audio, bool validate)
 {
     app = std::make_unique<App>(host, *scenes);
+    tune_renderer = std::make_unique<PartsTuneRenderer>(*this);
+    app->provide<TuneRenderer>(tune_renderer.get());
     if (!font_problem.empty())
         host.diagnostic(font_problem);
     if (with_audio)

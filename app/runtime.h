@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/lessons/song_book.h"
+#include "app/recording/tune_shelf.h"
 #include "app/shell/shell.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/clip.h"
@@ -89,6 +90,8 @@ public:
     std::string font_problem;
     std::unique_ptr<TextMetrics> metrics;  // the font's widths, so a row of labels shares a size; null without the font
     std::unique_ptr<SceneFiles> scenes;
+    // Renders kept tunes as WAV files (the grown-ups save them from their corner).
+    std::unique_ptr<TuneRenderer> tune_renderer;
     std::unique_ptr<App> app;  // after the services it uses, so it ends first
     std::unique_ptr<AdsService> ads;
 

@@ -138,6 +138,8 @@ void TuneCorner::start()
 void TuneCorner::Open()
 {
     chosen_ = 0;
+    if (Text* t = said.get())
+        t->text.clear();
     show(-1);
     panel->set_active(true);
 }
@@ -156,6 +158,8 @@ void TuneCorner::shown()
         }
     keep_button->set_enabled(chosen != nullptr);
     delete_button->set_enabled(chosen != nullptr);
+    if (Button* save = save_button.get())
+        save->set_enabled(chosen != nullptr && app().service<TuneRenderer>());
     keep_text->text = chosen && chosen->keep ? "Kept" : "Keep";
 }
 
@@ -187,6 +191,24 @@ void TuneCorner::Delete()
     show(-1);
 }
 
+void TuneCorner::Save()
+{
+    const Tune* t = find_tune(parent_settings(app()), chosen_);
+    TuneRenderer* renderer = app().service<TuneRenderer>();
+    if (!t || !renderer)
+        return;
+    std::string error, where;
+    const std::vector<uint8_t> wav = renderer->render(*t, &error);
+    // Named by the tune, so saving it again replaces the one file.
+    const std::string name = "Little Keys tune " + std::to_string(t->id % 1000000) + ".wav";
+    bool saved = !wav.empty() && app().host().share_file(name, wav, &where);
+    if (wav.empty())
+        where = error;
+    app().log(std::string(saved ? "tune saved: " : "tune not saved: ") + where);
+    if (Text* text = said.get())
+        text->text = saved ? where : "Not saved: " + where;
+}
+
 void TuneCorner::describe(TypeBuilder<TuneCorner>& b)
 {
     describe_cards(b);
@@ -195,7 +217,10 @@ void TuneCorner::describe(TypeBuilder<TuneCorner>& b)
         .required("keep_text", &TuneCorner::keep_text)
         .op("Choose", &TuneCorner::Choose, Range{0, ParentSettings::kMaxTunes - 1})
         .op("KeepToggle", &TuneCorner::KeepToggle)
+        .field("save_button", &TuneCorner::save_button)
+        .field("said", &TuneCorner::said)
         .op("Delete", &TuneCorner::Delete)
+        .op("Save", &TuneCorner::Save)
         .check([](const TuneCorner& c) { return check_cards(c); });
 }
 

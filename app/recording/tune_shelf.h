@@ -16,6 +16,20 @@ namespace lk {
 
 class MusicList;
 
+// Renders a kept tune as the app plays it from its card, into a WAV file in memory: the app's
+// own mixer on a virtual clock, the Free play scene in an app of its own. Provided by what put
+// the app together (AppParts).
+class TuneRenderer {
+public:
+    // A tune longer than this is cut there, fading out, so its file stays a size a phone keeps.
+    static constexpr double kLongestSeconds = 180;
+    static constexpr double kTailSeconds = 1.5;  // after the last press: its sound dies away
+    static constexpr double kFadeSeconds = 0.3;  // the tail's end fades, so nothing clicks
+    virtual ~TuneRenderer() = default;
+    // The file, or empty with the reason in `error`.
+    virtual std::vector<uint8_t> render(const Tune& tune, std::string* error) = 0;
+};
+
 // What a shelf of cards has in common: the tunes newest first, drawn on `cards`. A card is an
 // Image (in its tune's colour) with a Button, and children "Picture" (an Image the tune's
 // instrument is drawn on) and, when it has one, "Kept" (shown when a grown-up marked it).
@@ -61,18 +75,21 @@ private:
 };
 
 // The grown-ups' tunes: tap a card to choose it, then keep it (it is never the one that makes
-// room for a new tune) or delete it.
+// room for a new tune), delete it, or save it as a sound file (the host says where it went).
 class TuneCorner final : public TuneCards {
 public:
     LK_KIND(TuneCorner)
     Ref<Button> keep_button, delete_button;
     Ref<Text> keep_text;  // "Keep" or "Kept"
+    Weak<Button> save_button;  // where the host can hand files to the user
+    Weak<Text> said;           // where the saved file went, or why it could not be saved
 
     void start() override;
     void Open();
     void Choose(int32_t card);
     void KeepToggle();
     void Delete();
+    void Save();
     static void describe(TypeBuilder<TuneCorner>& b);
 
 private:

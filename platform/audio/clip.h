@@ -230,4 +230,19 @@ private:
 };
 void write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate, int channels);
 
+// A 16-bit PCM WAV file built in memory, as WavWriter writes one: for a file handed to the
+// user rather than written under a path of ours.
+class WavBuffer {
+public:
+    WavBuffer(int rate, int channels);
+    void write(const float* interleaved, size_t frames);
+    // The whole file, its lengths filled in.
+    const std::vector<uint8_t>& bytes();
+    uint64_t frames() const { return (bytes_.size() - 44) / (2 * static_cast<size_t>(channels_)); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    int channels_;
+};
+
 }  // namespace lk

@@ -1,4 +1,5 @@
 // WAV clips: reading them (16-bit PCM, mono or stereo) and writing the app's sound out.
+#include <array>
 #include <cstring>
 #include <fstream>
 
@@ -96,20 +97,63 @@ void write_wav(const std::string& path, const std::vector<int16_t>& samples, int
         throw LoadError(path + ": write failed");
 }
 
-WavWriter::WavWriter(const std::string& path, int rate, int channels)
-    : file_(std::make_unique<OutputFile>(path)), channels_(channels)
+namespace {
+
+// A 16-bit PCM header with its lengths zero (filled in once the samples are all there).
+std::array<unsigned char, 44> wav_header(int rate, int channels)
 {
-    if (!file_->ok())
-        throw LoadError(file_->error());
-    unsigned char h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
-    auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; ++i) h[at + i] = static_cast<unsigned char>(v >> (8 * i)); };
+    std::array<unsigned char, 44> h = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
+    auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; ++i) h[static_cast<size_t>(at + i)] = static_cast<unsigned char>(v >> (8 * i)); };
     h[22] = static_cast<unsigned char>(channels);
     put32(24, static_cast<uint32_t>(rate));
     put32(28, static_cast<uint32_t>(rate * channels * 2));
     h[32] = static_cast<unsigned char>(channels * 2);
     h[34] = 16;
     h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
-    file_->write(h, sizeof h);
+    return h;
+}
+
+int16_t pcm16(float v)
+{
+    v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+    return static_cast<int16_t>(v * 32767.0f + (v >= 0 ? 0.5f : -0.5f));
+}
+
+}  // namespace
+
+WavWriter::WavWriter(const std::string& path, int rate, int channels)
+    : file_(std::make_unique<OutputFile>(path)), channels_(channels)
+{
+    if (!file_->ok())
+        throw LoadError(file_->error());
+    const auto h = wav_header(rate, channels);
+    file_->write(h.data(), h.size());
+}
+
+WavBuffer::WavBuffer(int rate, int channels) : channels_(channels)
+{
+    const auto h = wav_header(rate, channels);
+    bytes_.assign(h.begin(), h.end());
+}
+
+void WavBuffer::write(const float* interleaved, size_t frames)
+{
+    const size_t n = frames * static_cast<size_t>(channels_);
+    for (size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<uint16_t>(pcm16(interleaved[i]));
+        bytes_.push_back(static_cast<uint8_t>(v & 0xff));
+        bytes_.push_back(static_cast<uint8_t>(v >> 8));
+    }
+}
+
+const std::vector<uint8_t>& WavBuffer::bytes()
+{
+    const auto data = static_cast<uint32_t>(bytes_.size() - 44);
+    for (int i = 0; i < 4; ++i) {
+        bytes_[static_cast<size_t>(4 + i)] = static_cast<uint8_t>((36 + data) >> (8 * i));
+        bytes_[static_cast<size_t>(40 + i)] = static_cast<uint8_t>(data >> (8 * i));
+    }
+    return bytes_;
 }
 
 WavWriter::~WavWriter() { close(); }
@@ -122,10 +166,8 @@ void WavWriter::write(const float* interleaved, size_t frames)
     size_t n = frames * static_cast<size_t>(channels_);
     while (n > 0) {
         const size_t m = n < 1024 ? n : 1024;
-        for (size_t i = 0; i < m; ++i) {
-            const float v = interleaved[i] < -1.0f ? -1.0f : (interleaved[i] > 1.0f ? 1.0f : interleaved[i]);
-            buf[i] = static_cast<int16_t>(v * 32767.0f + (v >= 0 ? 0.5f : -0.5f));
-        }
+        for (size_t i = 0; i < m; ++i)
+            buf[i] = pcm16(interleaved[i]);
         file_->write(buf, 2 * m);
         data_bytes_ += 2 * m;
         interleaved += m;

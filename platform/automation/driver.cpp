@@ -1,5 +1,6 @@
 #include "platform/automation/driver.h"
 #include "platform/services/settings_file.h"
+#include "platform/services/user_files.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -243,6 +244,21 @@ bool Driver::write_settings(std::string_view text, std::string* error)
     }
     return SettingsFile(settings_file_).write(text, error);
 }
+bool Driver::share_file(std::string_view name, std::span<const uint8_t> bytes, std::string* said)
+{
+    std::string where = "kept by the driver";
+    if (!share_folder_.empty() && !keep_user_file(share_folder_, name, bytes, &where)) {
+        if (said)
+            *said = where;
+        return false;
+    }
+    shared_[std::string(name)].assign(bytes.begin(), bytes.end());
+    *out_ << "shared " << name << " " << bytes.size() << "\n";
+    if (said)
+        *said = where;
+    return true;
+}
+
 void Driver::ad(std::string_view line) { emit("ad", line); }
 void Driver::diagnostic(std::string_view line) { *diag_ << diagnostic_prefix_ << line << '\n' << std::flush; }
 

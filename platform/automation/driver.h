@@ -6,6 +6,8 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,11 @@ public:
     std::string read_settings() override;
     bool write_settings(std::string_view text, std::string* error) override;
     void set_settings_file(std::string path) { settings_file_ = std::move(path); }
+    // A file the app hands the user: a line "shared NAME BYTES", the bytes kept for the run,
+    // and the file written into the folder given here (none by default).
+    bool share_file(std::string_view name, std::span<const uint8_t> bytes, std::string* said) override;
+    void set_share_folder(std::string folder) { share_folder_ = std::move(folder); }
+    const std::map<std::string, std::vector<uint8_t>>& shared_files() const { return shared_; }
     // A script sees the same chance on every run: the seed is fixed unless set here.
     uint64_t random_seed() override { return seed_; }
     void set_random_seed(uint64_t seed) { seed_ = seed; }
@@ -138,6 +145,8 @@ private:
     bool failed_ = false;
     std::string settings_;       // in memory, without a file
     std::string settings_file_;  // empty: none
+    std::string share_folder_;   // empty: shared files stay in memory
+    std::map<std::string, std::vector<uint8_t>> shared_;
     uint64_t seed_ = 1;
     // `note` lands its finger through the input router as a backend's MIDI input does, on a
     // screen of this size (what a finger hits does not depend on it).

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -53,6 +54,17 @@ public:
         (void)text;
         if (error)
             *error = "this host keeps no settings";
+        return false;
+    }
+    // Hands a file the app made (a tune as a WAV) to the user: the desktop keeps it in the
+    // user's music folder, the page offers it as a download or to the device's share sheet.
+    // True with where it went in `said` (for the grown-up), or false with the reason.
+    virtual bool share_file(std::string_view name, std::span<const uint8_t> bytes, std::string* said)
+    {
+        (void)name;
+        (void)bytes;
+        if (said)
+            *said = "this host cannot hand files to the user";
         return false;
     }
 };

@@ -3,6 +3,8 @@
 // deciding which go, and a damaged tune in the store costing only itself.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +12,7 @@
 
 #include "app/shell/state/parent_state.h"
 #include "platform/audio/audio_player.h"
+#include "platform/audio/clip.h"
 #include "platform/scene/json.h"
 #include "support/fixture.h"
 
@@ -270,6 +273,64 @@ TEST_F(TuneShelfTest, TheShelfKeepsTwelveAndTheGrownUpsMarksAndDeletions)
     kept = parse_settings(stored(), nullptr);
     ASSERT_EQ(kept.tunes.size(), 11u);
     EXPECT_NEAR(kept.tunes.back().presses[0].delay, 0.65, 0.02);
+}
+
+// A tune saved from the corner is the app's own sound of it: the same samples as the mixer
+// gives when the tune plays from its card, with a tail that fades to silence.
+TEST(TuneExport, ASavedTuneIsTheMixersSoundOfItPlayedFromItsCard)
+{
+    const std::string wav = ::testing::TempDir() + "/lk_tune_played_" + std::to_string(::getpid()) + ".wav";
+    std::vector<uint8_t> saved;
+    uint64_t tapped_at = 0;  // the frame the card was tapped after
+    {
+        std::ostringstream out, diag;
+        HeadlessApp happ(LK_SOURCE_DIR, out, diag, 60, wav);
+        happ.start("Record_Mode");
+        auto run = [&](const std::string& lines) {
+            std::istringstream in(lines);
+            EXPECT_EQ(happ.run_script(in), 0) << out.str();
+        };
+        run("frames 10\ntap TopBar/Changing\nframes 2\ntap RecorderBar/RecordButton\nframes 20\ntap #C3\nframes 24\n"
+            "tap #G3\ntap #E3\nframes 30\ntap #C4\nframes 6\ntap RecorderBar/RecordButton\nframes 2\n"
+            "call TuneKeeper TuneCorner.Open\ntap TuneCorner/Card/Tune1\ntap TuneCorner/Card/SaveButton\n"
+            "call TuneKeeper TuneCorner.Close\nwait 4\ntap RecorderBar/TunesButton\n");
+        tapped_at = happ.runner().frames();
+        run("tap TuneShelf/Card/Tune1\nwait 4\n");
+        EXPECT_NE(out.str().find("shared Little Keys tune "), std::string::npos) << out.str();
+        ASSERT_EQ(happ.driver().shared_files().size(), 1u);
+        saved = happ.driver().shared_files().begin()->second;
+        std::string error;
+        ASSERT_TRUE(happ.finish(&error)) << error;
+    }
+    const Clip file = decode_wav_bytes(saved, "saved");
+    const Clip played = decode_wav(wav);
+    std::filesystem::remove(wav);
+    ASSERT_EQ(file.channels, 2);
+    ASSERT_EQ(file.sample_rate, 48000);
+    // The tune: its first press 20 frames in, its last 74, then the tail of 1.5 s.
+    const size_t frame = 48000 / 60;
+    EXPECT_NEAR(static_cast<double>(file.frames()), (1 + 74 + 1.5 * 60) * frame, 3 * frame);
+    size_t first = 0;
+    while (first < file.frames() && file.samples[2 * first] == 0)
+        ++first;
+    EXPECT_EQ((first + frame - 1) / frame, 21u) << "the first press 20 frames after the first";
+    // Sample for sample as the card played it, up to the tail's fade.
+    const size_t fade = static_cast<size_t>(0.3 * 48000);
+    size_t differ = 0, compared = 0;
+    for (size_t i = frame; i + fade < file.frames(); ++i) {
+        const size_t at = static_cast<size_t>(tapped_at) * frame + (i - frame);
+        ASSERT_LT(at, played.frames());
+        for (int c = 0; c < 2; ++c) {
+            differ += std::abs(file.samples[2 * i + c] - played.samples[2 * at + c]) > 1;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(differ, 0u) << "of " << compared << " samples";
+    // The end fades to silence: no click.
+    int16_t last = 0;
+    for (size_t i = file.frames() - 48; i < file.frames(); ++i)
+        last = std::max<int16_t>(last, static_cast<int16_t>(std::abs(file.samples[2 * i])));
+    EXPECT_LT(last, 60);
 }
 
 }  // namespace

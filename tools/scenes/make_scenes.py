@@ -315,18 +315,21 @@ def tune_shelf():
 
 
 def tune_corner():
-    """The child's tunes for a grown-up: choose one, then keep it or delete it."""
+    """The child's tunes for a grown-up: choose one, then keep it, delete it or save it as a sound file."""
     card = [0.06, 0.03, 0.88, 0.84]
     cards = [tune_card(f"Tune{i + 1}", r, [call("TuneKeeper", "TuneCorner.Choose", i)], i,
                        picture=(0.25, 0.1, 0.5, 0.8), badge=(0.76, 0.04, 0.2, 0.25))
              for i, r in enumerate(tune_cells(2, 6, 0.14, 0.25, 0.23, 0.125, x=0.05, gap=0.03))]
-    actions = Row(x=0.2, gap=0.06, y=0.66, h=0.2)
-    children = [dark_label("The child's tunes: tap one, then keep or delete it", (0.05, 0.02, 0.8, 0.1), size=0.7,
+    actions = Row(x=0.08, gap=0.04, y=0.62, h=0.2)
+    children = [dark_label("The child's tunes: tap one, then keep, delete or save it", (0.05, 0.02, 0.8, 0.1), size=0.7,
                            name="Title")] + cards + [
         button("KeepButton", actions.cell(0.27), color("green"), "Keep", [call("TuneKeeper", "TuneCorner.KeepToggle")],
                size=0.45, row="tune choices"),
         button("DeleteButton", actions.cell(0.27), color("red"), "Delete", [call("TuneKeeper", "TuneCorner.Delete")],
-               size=0.45, row="tune choices")]
+               size=0.45, row="tune choices"),
+        button("SaveButton", actions.cell(0.27), color("blue"), "Save as sound", [call("TuneKeeper", "TuneCorner.Save")],
+               size=0.45, row="tune choices"),
+        dark_label("", (0.05, 0.85, 0.78, 0.11), size=0.6, name="Said")]
     return panel("TuneCorner", card, 0.05, children, [call("TuneKeeper", "TuneCorner.Close")])
 
 
@@ -337,7 +340,8 @@ def tune_parts(lesson):
         {"kind": "TuneCorner", "panel": "TuneCorner", "instruments": "Keyboard",
          "cards": [f"TuneCorner/Card/Tune{i + 1}" for i in range(TUNES)],
          "keep_button": "TuneCorner/Card/KeepButton", "delete_button": "TuneCorner/Card/DeleteButton",
-         "keep_text": "TuneCorner/Card/KeepButton/Label",
+         "keep_text": "TuneCorner/Card/KeepButton/Label", "save_button": "TuneCorner/Card/SaveButton",
+         "said": "TuneCorner/Card/Said",
          "colours": CARD_COLOURS, "picture_colours": CARD_PICTURE_COLOURS}]}
     if lesson:
         return [keeper]

@@ -64,6 +64,8 @@ public:
     void diagnostic(std::string_view line) override;
     std::string read_settings() override;
     bool write_settings(std::string_view text, std::string* error) override;
+    // Into the user's music folder (XDG), in a folder "Little Keys".
+    bool share_file(std::string_view name, std::span<const uint8_t> bytes, std::string* said) override;
 
 private:
     std::string program_;

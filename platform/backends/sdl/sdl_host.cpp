@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/backends/sdl/sdl_backend.h"
+#include "platform/services/user_files.h"
 
 namespace lk {
 
@@ -46,5 +47,11 @@ std::string SdlHost::read_settings()
 }
 
 bool SdlHost::write_settings(std::string_view text, std::string* error) { return settings_.write(text, error); }
+
+bool SdlHost::share_file(std::string_view name, std::span<const uint8_t> bytes, std::string* said)
+{
+    const std::string music = music_folder();
+    return keep_user_file(music.empty() ? "" : music + "/Little Keys", name, bytes, said);
+}
 
 }  // namespace lk

@@ -53,6 +53,8 @@ public:
     // In the page's local storage, under a key of the program's name.
     std::string read_settings() override;
     bool write_settings(std::string_view text, std::string* error) override;
+    // A download, or the device's share sheet where the browser shares files.
+    bool share_file(std::string_view name, std::span<const uint8_t> bytes, std::string* said) override;
     // Web MIDI asks the user's leave (a prompt over the page): the page asks only when the app
     // wants MIDI (web/midi.js).
     bool midi_needs_permission() const override { return true; }

@@ -136,3 +136,45 @@ void WebHost::listen_to_midi(bool on)
 }
 
 }  // namespace lk
+
+namespace lk {
+
+// The device's share sheet where the browser can share files (a phone), else a download. The
+// grown-up's tap that asked is still the page's last gesture, which both need.
+EM_JS(int, lk_share_file, (const char* name, const uint8_t* bytes, size_t size), {
+    var file_name = UTF8ToString(name);
+    var file = new File([HEAPU8.slice(bytes, bytes + size)], file_name, {type: "audio/wav"});
+    var download = function() {
+        var url = URL.createObjectURL(file);
+        var a = document.createElement("a");
+        a.href = url;
+        a.download = file_name;
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
+    };
+    try {
+        if (navigator.canShare && navigator.canShare({files: [file]})) {
+            navigator.share({files: [file], title: file_name}).catch(function(e) {
+                if (!e || e.name !== "AbortError")
+                    download();
+            });
+            return 1;
+        }
+    } catch (e) {
+    }
+    download();
+    return 0;
+});
+
+bool WebHost::share_file(std::string_view name, std::span<const uint8_t> bytes, std::string* said)
+{
+    const std::string n(name);
+    const bool sheet = lk_share_file(n.c_str(), bytes.data(), bytes.size()) != 0;
+    if (said)
+        *said = sheet ? "offered to share as " + n : "downloaded as " + n;
+    return true;
+}
+
+}  // namespace lk
