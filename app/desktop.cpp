@@ -39,6 +39,7 @@ int run_desktop(const DesktopOptions& o)
 #endif
     // The parent's choices are kept in the user's configuration folder between runs.
     SdlHost host(so.program, o.settings_path.empty() ? SettingsFile::standard("littlekeys") : SettingsFile(o.settings_path));
+    host.set_share_folder("Little Keys");  // in the music folder: the tunes a grown-up saves
     // The first frame comes before the clips: they decode on a worker, the shown keyboard's
     // notes first, and a key played before its clip is ready sounds as soon as it is.
     AppParts parts(o.data_dir, ClipLoading::background);

@@ -14,6 +14,7 @@
 #include "platform/audio/audio_player.h"
 #include "platform/audio/clip.h"
 #include "platform/scene/json.h"
+#include "platform/services/user_files.h"
 #include "support/fixture.h"
 
 namespace lk::test {
@@ -331,6 +332,49 @@ TEST(TuneExport, ASavedTuneIsTheMixersSoundOfItPlayedFromItsCard)
     for (size_t i = file.frames() - 48; i < file.frames(); ++i)
         last = std::max<int16_t>(last, static_cast<int16_t>(std::abs(file.samples[2 * i])));
     EXPECT_LT(last, 60);
+}
+
+// The desktop keeps a saved tune in the music folder the user's XDG directories name.
+TEST(TuneExport, TheDesktopKeepsSavedFilesInTheUsersMusicFolder)
+{
+    const std::string dir = ::testing::TempDir() + "/lk_music_" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/cfg");
+    const char* home = std::getenv("HOME");
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved_home = home ? home : "", saved_xdg = xdg ? xdg : "";
+    setenv("HOME", "/home/u", 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
+    struct Case {
+        const char* dirs;  // user-dirs.dirs, or null for none
+        const char* folder;
+    };
+    const Case cases[] = {
+        {nullptr, "/home/u/Music"},
+        {"XDG_MUSIC_DIR=\"$HOME/Tunes\"\n", "/home/u/Tunes"},
+        {"# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"/srv/music\"\n", "/srv/music"},
+        {"XDG_MUSIC_DIR=\"relative\"\n", "/home/u/Music"},
+        {"XDG_MUSIC_DIR=\"$OTHER/x\"\n", "/home/u/Music"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dirs ? c.dirs : "no user-dirs.dirs");
+        std::filesystem::remove(dir + "/cfg/user-dirs.dirs");
+        if (c.dirs)
+            std::ofstream(dir + "/cfg/user-dirs.dirs") << c.dirs;
+        EXPECT_EQ(music_folder(), c.folder);
+    }
+    const std::vector<uint8_t> bytes = {1, 2, 3};
+    std::string said;
+    EXPECT_TRUE(keep_user_file(dir + "/Music/Little Keys", "tune 1.wav", bytes, &said)) << said;
+    EXPECT_EQ(said, dir + "/Music/Little Keys/tune 1.wav");
+    EXPECT_EQ(std::filesystem::file_size(said), 3u);
+    for (const char* bad : {"../x.wav", ".hidden.wav", "a/b.wav", ""}) {
+        EXPECT_FALSE(keep_user_file(dir + "/Music", bad, bytes, &said)) << bad;
+        EXPECT_NE(said.find("not a file name"), std::string::npos) << said;
+    }
+    home ? setenv("HOME", saved_home.c_str(), 1) : unsetenv("HOME");
+    xdg ? setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

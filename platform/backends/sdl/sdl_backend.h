@@ -64,12 +64,14 @@ public:
     void diagnostic(std::string_view line) override;
     std::string read_settings() override;
     bool write_settings(std::string_view text, std::string* error) override;
-    // Into the user's music folder (XDG), in a folder "Little Keys".
+    // Into the user's music folder (XDG), in the folder named here (none: refused).
     bool share_file(std::string_view name, std::span<const uint8_t> bytes, std::string* said) override;
+    void set_share_folder(std::string name) { share_folder_ = std::move(name); }
 
 private:
     std::string program_;
     SettingsFile settings_;
+    std::string share_folder_;
 };
 
 // Hands an http or https address to the system's browser; anything else is refused, as it
