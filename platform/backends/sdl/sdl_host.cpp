@@ -51,7 +51,11 @@ bool SdlHost::write_settings(std::string_view text, std::string* error) { return
 bool SdlHost::share_file(std::string_view name, std::span<const uint8_t> bytes, std::string* said)
 {
     const std::string music = music_folder();
-    return keep_user_file(music.empty() || share_folder_.empty() ? "" : music + "/" + share_folder_, name, bytes, said);
+    if (!keep_user_file(music.empty() || share_folder_.empty() ? "" : music + "/" + share_folder_, name, bytes, said))
+        return false;
+    if (said)
+        *said = "saved in " + *said;
+    return true;
 }
 
 }  // namespace lk
