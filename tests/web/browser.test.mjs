@@ -383,6 +383,49 @@ describe("modes", () => {
   });
 });
 
+// The child's tunes in the page: kept in its storage for the next visit, played from their
+// card, and saved by a grown-up as a WAV download.
+describe("tunes", () => {
+  test("a tune recorded in one visit plays from its card in the next, and saves as a WAV", LIMIT, async (t) => {
+    const p = await phone(t);
+    await clipsReady(p.page);
+    await command(p.page, "load Record_Mode");
+    await waitForLine(p.page, /^scene Record_Mode$/);
+    await frames(p.page, 5);
+    assert.equal(await get(p.page, "RecorderBar/TunesButton", "Button.enabled"), false, "no tune yet");
+    await tap(p.page, p.cdp, "RecorderBar/RecordButton");
+    await tap(p.page, p.cdp, "Keyboard/E3");
+    await tap(p.page, p.cdp, "RecorderBar/RecordButton");
+    await frames(p.page, 2);
+    const stored = JSON.parse(await p.page.evaluate(() => window.localStorage.getItem("littlekeys.settings")));
+    assert.equal(stored.tunes.length, 1, JSON.stringify(stored));
+    assert.deepEqual(stored.tunes[0].keys, ["Keyboard/E3"]);
+    // The next visit: the tune is on the shelf and sounds from its card.
+    await start(p.page, server.url);
+    await clipsReady(p.page);
+    await command(p.page, "load Record_Mode");
+    await waitForLine(p.page, /^scene Record_Mode$/);
+    await frames(p.page, 5);
+    await tap(p.page, p.cdp, "RecorderBar/TunesButton");
+    await frames(p.page, 2);
+    const heard = await hear(p.page, () => tap(p.page, p.cdp, "TuneShelf/Card/Tune1"), 1500);
+    assert.deepEqual(heard.keys, ["E3"]);
+    // Saved from the grown-ups' corner: a download of the tune as a WAV.
+    await command(p.page, "call TuneKeeper TuneCorner.Open");
+    await tap(p.page, p.cdp, "TuneCorner/Card/Tune1");
+    const download = p.page.waitForEvent("download");
+    await tap(p.page, p.cdp, "TuneCorner/Card/SaveButton");
+    const file = await download;
+    assert.match(file.suggestedFilename(), /^Little Keys tune \d+\.wav$/);
+    const bytes = fs.readFileSync(await file.path());
+    assert.equal(bytes.toString("latin1", 0, 4), "RIFF");
+    assert.equal(bytes.toString("latin1", 8, 12), "WAVE");
+    console.log("# saved tune: " + bytes.length + " bytes, " + (await get(p.page, "TuneCorner/Card/Said", "Text.text")));
+    assert.ok(bytes.length > 44 + 48000 * 4, "more than a second of sound");
+    clean(p);
+  });
+});
+
 // A page behind another tab goes quiet, and of two pages of the app only the one last touched
 // or shown sounds.
 describe("hidden pages", () => {
