@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "app/autoplay/state/autoplay_state.h"
 #include "app/playing/music_list.h"
+#include "app/playing/pad_state.h"
+#include "platform/audio/audio_player.h"
+#include "platform/fx/effects.h"
 #include "platform/scene/type_builder.h"
 
 namespace lk {
@@ -92,7 +96,116 @@ void TuneCards::describe_cards(TypeBuilder<T>& b)
 void TuneShelf::start()
 {
     panel->set_active(false);
+    for (const auto& key : instruments->object().children())
+        if (Button* b = key->get<Button>())
+            keys_.emplace_back(b);
+    show_ways();
     show(-1);
+}
+
+void TuneShelf::update()
+{
+    TuneCards::update();
+    // A recording or a playback takes the keys back from a lesson.
+    const RecordShared& r = app().shared<RecordShared>();
+    if (in_lesson() && (r.record || r.play))
+        end_lesson();
+}
+
+void TuneShelf::show_ways()
+{
+    if (Button* b = play_way.get())
+        b->glow = !learning_;
+    if (Button* b = learn_way.get())
+        b->glow = learning_;
+}
+
+void TuneShelf::PlayWay()
+{
+    learning_ = false;
+    show_ways();
+}
+
+void TuneShelf::LearnWay()
+{
+    learning_ = true;
+    show_ways();
+}
+
+void TuneShelf::open_lesson(const Tune& tune)
+{
+    end_lesson();
+    RecordShared& r = app().shared<RecordShared>();
+    if (r.record || r.play)
+        recorder->PlayButton();  // stops either, the take kept
+    // Each key press a step, keys pressed together (within a strike of each other) one step;
+    // the loop pads' touches and keys this scene lacks are left out.
+    for (size_t i = 0; i < tune.presses.size(); ++i) {
+        const TunePress& p = tune.presses[i];
+        SceneObject* o = p.loop < 0 ? scene().find_path(p.key) : nullptr;
+        Button* b = o ? o->get<Button>() : nullptr;
+        if (!b || std::find(keys_.begin(), keys_.end(), Weak<Button>(b)) == keys_.end())
+            continue;
+        if (steps_.empty() || (i > 0 && p.delay >= KeyMix::kStrikeWindow))
+            steps_.emplace_back();
+        if (std::find(steps_.back().begin(), steps_.back().end(), Weak<Button>(b)) == steps_.back().end())
+            steps_.back().emplace_back(b);
+    }
+    step_ = 0;
+    two_key_step_ = -1;
+    if (in_lesson())
+        light_step();
+}
+
+void TuneShelf::light_step()
+{
+    for (const Weak<Button>& k : keys_)
+        if (Button* b = k.get()) {
+            b->pressable = false;
+            b->glow = true;  // drawn on the pressable ones only
+        }
+    for (const Weak<Button>& k : steps_[step_])
+        if (Button* b = k.get())
+            b->pressable = true;
+}
+
+void TuneShelf::end_lesson()
+{
+    steps_.clear();
+    for (const Weak<Button>& k : keys_)
+        if (Button* b = k.get()) {
+            b->pressable = true;
+            b->glow = false;
+        }
+}
+
+void TuneShelf::Press()
+{
+    // A key locked by a demo makes no sound, so it plays no step either; the other keys of a
+    // step played together are that same step.
+    if (!in_lesson() || app().shared<AutoPlayShared>().locked)
+        return;
+    if (two_key_step_ >= 0 && app().now() - two_key_step_ < KeyMix::kStrikeWindow)
+        return;
+    for (const Weak<Button>& k : steps_[step_])
+        if (Button* b = k.get())
+            if (auto* sparkle = b->object().get<ParticleEffect>())
+                sparkle->play(false);
+    two_key_step_ = steps_[step_].size() > 1 ? app().now() : -1;
+    if (++step_ < steps_.size()) {
+        light_step();
+        return;
+    }
+    end_lesson();
+    if (SceneObject* c = celebration.get()) {
+        if (auto* stars = c->get<ParticleEffect>())
+            stars->play(true);
+        for (const auto& child : c->children())
+            if (auto* more = child->get<ParticleEffect>())
+                more->play(true);
+        if (auto* chime = c->get<AudioPlayer>())
+            chime->play();
+    }
 }
 
 void TuneShelf::shown() { opener->set_enabled(!parent_settings(app()).tunes.empty()); }
@@ -115,6 +228,11 @@ void TuneShelf::Pick(int32_t card)
     panel->set_active(false);
     const Tune chosen = *tune;  // the store may change under a long playback
     instruments->select(chosen.instrument);
+    if (learning_) {
+        open_lesson(chosen);
+        return;
+    }
+    end_lesson();
     recorder->PlayTune(chosen);
 }
 
@@ -123,7 +241,13 @@ void TuneShelf::describe(TypeBuilder<TuneShelf>& b)
     describe_cards(b);
     b.required("recorder", &TuneShelf::recorder)
         .required("opener", &TuneShelf::opener)
+        .field("play_way", &TuneShelf::play_way)
+        .field("learn_way", &TuneShelf::learn_way)
+        .field("celebration", &TuneShelf::celebration)
         .op("Pick", &TuneShelf::Pick, Range{0, ParentSettings::kMaxTunes - 1})
+        .op("PlayWay", &TuneShelf::PlayWay)
+        .op("LearnWay", &TuneShelf::LearnWay)
+        .op("Press", &TuneShelf::Press)
         .check([](const TuneShelf& s) { return check_cards(s); });
 }
 

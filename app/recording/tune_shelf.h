@@ -59,19 +59,38 @@ private:
     uint32_t version_ = 0;  // the store's, when the cards were last drawn
 };
 
+// The shelf has two ways, chosen at its top: a card plays its tune, or opens its lesson, which
+// lights the tune's keys one step at a time as the song lessons do (keys pressed together are
+// one step), so a sibling or the child can play it back; its end is celebrated.
 class TuneShelf final : public TuneCards {
 public:
     LK_KIND(TuneShelf)
     Ref<RecordScript> recorder;
     Ref<Button> opener;  // the shelf's button: greyed while there is no tune
+    Weak<Button> play_way, learn_way;  // the two ways: the chosen one glows
+    Weak<SceneObject> celebration;     // stars and a chime at a lesson's end
 
     void start() override;
+    void update() override;
     void Open();
-    void Pick(int32_t card);  // plays that card's tune
+    void Pick(int32_t card);  // plays that card's tune, or opens its lesson
+    void PlayWay();
+    void LearnWay();
+    void Press();  // a key's click: the lesson's step was played
+    bool in_lesson() const { return !steps_.empty(); }
     static void describe(TypeBuilder<TuneShelf>& b);
 
 private:
     void shown() override;
+    void show_ways();
+    void open_lesson(const Tune& tune);
+    void light_step();
+    void end_lesson();  // every key free again
+    std::vector<Weak<Button>> keys_;  // the keyboard's keys that take lesson presses
+    std::vector<std::vector<Weak<Button>>> steps_;  // the lesson's steps; empty: none
+    size_t step_ = 0;
+    double two_key_step_ = -1;  // when a step of several keys was played (its others may follow)
+    bool learning_ = false;
 };
 
 // The grown-ups' tunes: tap a card to choose it, then keep it (it is never the one that makes

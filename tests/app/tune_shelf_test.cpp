@@ -177,6 +177,7 @@ protected:
         EXPECT_EQ(line.rfind("value ", 0), 0u) << line;
         return Json::parse(line.substr(6));
     }
+    Button& button(const std::string& path) { return happ->app().scene()->find_path(path)->require<Button>(); }
     AudioPlayer& player(const std::string& path)
     {
         return happ->app().scene()->find_path(path)->require<AudioPlayer>();
@@ -274,6 +275,46 @@ TEST_F(TuneShelfTest, TheShelfKeepsTwelveAndTheGrownUpsMarksAndDeletions)
     kept = parse_settings(stored(), nullptr);
     ASSERT_EQ(kept.tunes.size(), 11u);
     EXPECT_NEAR(kept.tunes.back().presses[0].delay, 0.65, 0.02);
+}
+
+// A tune as a lesson: its keys light one step at a time, keys pressed together one step, a
+// wrong key moves nothing, and the end frees every key with stars and a chime.
+TEST_F(TuneShelfTest, ATuneBecomesALessonThatLightsItsKeysOneStepAtATime)
+{
+    start();
+    run("frames 5\ntap RecorderBar/RecordButton\nwait 0.3\ntap #C3\nwait 0.3\ntap #E3\ntap #G3\nwait 0.3\n"
+        "tap LoopPads/Drums\nwait 0.2\ntap LoopPads/Drums\nwait 0.2\ntap #C4\nwait 0.2\ntap RecorderBar/RecordButton\n"
+        "frames 1\ntap RecorderBar/TunesButton\n");
+    EXPECT_TRUE(button("TuneShelf/Card/PlayWay").glow) << "a card plays its tune unless asked";
+    run("tap TuneShelf/Card/LearnWay\n");
+    EXPECT_TRUE(button("TuneShelf/Card/LearnWay").glow);
+    EXPECT_FALSE(button("TuneShelf/Card/PlayWay").glow);
+    run("tap TuneShelf/Card/Tune1\nframes 1\n");
+    EXPECT_EQ(get("TuneShelf", "Object.active"), false);
+    EXPECT_EQ(get("-", "RecordScript::play"), false) << "nothing plays";
+    auto pressable = [&] {
+        std::string on;
+        for (const char* k : {"C3", "D3", "E3", "F3", "G3", "A3", "B3", "C4", "D4", "E4"})
+            if (get(std::string("Keyboard/") + k, "Button.pressable") == true)
+                on += std::string(on.empty() ? "" : " ") + k;
+        return on;
+    };
+    EXPECT_EQ(pressable(), "C3");
+    run("tap #D3\nframes 3\n");
+    EXPECT_EQ(pressable(), "C3") << "a wrong key moves nothing";
+    run("tap #C3\nframes 3\n");
+    EXPECT_EQ(pressable(), "E3 G3") << "the chord is one step, the loop pad none";
+    run("tap #E3\ntap #G3\nframes 3\n");
+    EXPECT_EQ(pressable(), "C4") << "both keys of the chord are one step";
+    run("tap #C4\nframes 1\n");
+    EXPECT_EQ(pressable(), "C3 D3 E3 F3 G3 A3 B3 C4 D4 E4") << "the end frees every key";
+    EXPECT_FALSE(button("Keyboard/C3").glow);
+    EXPECT_EQ(get("Celebration", "AudioPlayer.playing"), true) << "a chime and stars at the end";
+    // A lesson ends when a recording starts.
+    run("tap RecorderBar/TunesButton\ntap TuneShelf/Card/Tune1\nframes 1\n");
+    EXPECT_EQ(pressable(), "C3");
+    run("tap RecorderBar/RecordButton\nframes 1\n");
+    EXPECT_EQ(pressable(), "C3 D3 E3 F3 G3 A3 B3 C4 D4 E4");
 }
 
 // A tune saved from the corner is the app's own sound of it: the same samples as the mixer

@@ -310,7 +310,13 @@ def tune_shelf():
     card = [0.06, 0.03, 0.88, 0.84]
     cards = [tune_card(f"Tune{i + 1}", r, [call("Tunes", "TuneShelf.Pick", i)], i)
              for i, r in enumerate(tune_cells(3, 4, 0.15, 0.27, 0.24, 0.185))]
-    children = [dark_label("My tunes", (0.3, 0.02, 0.4, 0.11), size=0.8, name="Title")] + cards
+    # Its two ways, as pictures: a card plays its tune, or lights its keys to play along.
+    # A column at the cards' left.
+    children = [dark_label("My tunes", (0.3, 0.02, 0.4, 0.11), size=0.8, name="Title")] + cards + [
+        button("PlayWay", [0.008, 0.3, 0.084, 0.2], color("green"), "", [call("Tunes", "TuneShelf.PlayWay")],
+               picture="play", corner=0.5),
+        button("LearnWay", [0.008, 0.56, 0.084, 0.2], color("purple"), "", [call("Tunes", "TuneShelf.LearnWay")],
+               picture="keys", corner=0.5)]
     return panel("TuneShelf", card, 0.05, children, [call("Tunes", "TuneShelf.Close")])
 
 
@@ -347,7 +353,8 @@ def tune_parts(lesson):
         return [keeper]
     return [keeper, {"name": "Tunes", "rect": [0, 0, 0, 0], "components": [
         {"kind": "TuneShelf", "panel": "TuneShelf", "instruments": "Keyboard", "recorder": "Recorder",
-         "opener": "RecorderBar/TunesButton",
+         "opener": "RecorderBar/TunesButton", "play_way": "TuneShelf/Card/PlayWay",
+         "learn_way": "TuneShelf/Card/LearnWay", "celebration": "Celebration",
          "cards": [f"TuneShelf/Card/Tune{i + 1}" for i in range(TUNES)],
          "colours": CARD_COLOURS, "picture_colours": CARD_PICTURE_COLOURS}]}]
 
@@ -395,13 +402,13 @@ def keyboard(rect, lesson=False):
                  {"kind": "Pad", "UpColor": up,
                   "DownColor": [c * DEEP for c in RAINBOW[k[0]][:3]] + [1] if black else RAINBOW[k[0]]}]
         o = {"name": k, "rect": rect, "components": comps}
-        if lesson:
-            # In a lesson only the next note's key is pressable; its click moves the lesson on.
-            # The others fade towards the paper but keep their own colour, so a glowing black
-            # key stands out from the black keys that wait; a right press sparkles.
-            comps.append({"kind": "Button", "disabled_tint": [1, 1, 1, 0.45],
-                          "on_click": [call("Lesson", "DropList.cal")]})
-            comps.append({"kind": "ParticleEffect", "color": color("gold"), "burst": 12, "speed": 0.2})
+        # In a lesson (a song's, or in Free play a tune's) only the next note's key is
+        # pressable; its click moves the lesson on. The others fade towards the paper but keep
+        # their own colour, so a glowing black key stands out from the black keys that wait; a
+        # right press sparkles.
+        comps.append({"kind": "Button", "disabled_tint": [1, 1, 1, 0.45],
+                      "on_click": [call("Lesson", "DropList.cal") if lesson else call("Tunes", "TuneShelf.Press")]})
+        comps.append({"kind": "ParticleEffect", "color": color("gold"), "burst": 12, "speed": 0.2})
         # Both modes name the keys as a grown-up chose in the corner.
         o["children"] = note_labels(k, black)
         return o
@@ -678,7 +685,8 @@ def scene(name, mode_button, extra, lesson=False):
     ] + extra + [
         chains(),
         keyboard(KEYBOARD, lesson),
-    ] + ([celebration()] if lesson else []) + [
+        celebration(),
+    ] + [
         {"name": "Record_2", "active": False, "rect": TAKE_DOT,
          "comment": "Shown from the first recorded press: a red dot that says a take exists.",
          "components": [{"kind": "Image", "color": color("record_dot"), "corner": 0.5}]},
