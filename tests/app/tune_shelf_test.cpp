@@ -282,8 +282,8 @@ TEST_F(TuneShelfTest, TheShelfKeepsTwelveAndTheGrownUpsMarksAndDeletions)
 TEST_F(TuneShelfTest, ATuneBecomesALessonThatLightsItsKeysOneStepAtATime)
 {
     start();
-    run("frames 5\ntap RecorderBar/RecordButton\nwait 0.3\ntap #C3\nwait 0.3\ntap #E3\ntap #G3\nwait 0.3\n"
-        "tap LoopPads/Drums\nwait 0.2\ntap LoopPads/Drums\nwait 0.2\ntap #C4\nwait 0.2\ntap RecorderBar/RecordButton\n"
+    run("frames 5\ntap RecorderBar/RecordButton\nwait 0.3\ntap #C3\nwait 0.3\ntap #E3\ntap #G3\nwait 0.3\ntap #G3\n"
+        "wait 0.3\ntap LoopPads/Drums\nwait 0.2\ntap LoopPads/Drums\nwait 0.2\ntap #C4\nwait 0.2\ntap RecorderBar/RecordButton\n"
         "frames 1\ntap RecorderBar/TunesButton\n");
     EXPECT_TRUE(button("TuneShelf/Card/PlayWay").glow) << "a card plays its tune unless asked";
     run("tap TuneShelf/Card/LearnWay\n");
@@ -305,7 +305,9 @@ TEST_F(TuneShelfTest, ATuneBecomesALessonThatLightsItsKeysOneStepAtATime)
     run("tap #C3\nframes 3\n");
     EXPECT_EQ(pressable(), "E3 G3") << "the chord is one step, the loop pad none";
     run("tap #E3\ntap #G3\nframes 3\n");
-    EXPECT_EQ(pressable(), "C4") << "both keys of the chord are one step";
+    EXPECT_EQ(pressable(), "G3") << "both keys of the chord are one step, though the next is one of them";
+    run("tap #G3\nframes 3\n");
+    EXPECT_EQ(pressable(), "C4");
     run("tap #C4\nframes 1\n");
     EXPECT_EQ(pressable(), "C3 D3 E3 F3 G3 A3 B3 C4 D4 E4") << "the end frees every key";
     EXPECT_FALSE(button("Keyboard/C3").glow);
