@@ -33,6 +33,17 @@ shoot Record_Mode parents_corner "hold TopBar/ParentButton 1.5" "tap ParentGate/
 shoot Record_Mode record_autoplay "tap TopBar/AutoBTN" "frames 90" "tap Keyboard/F3"
 shoot Record_Mode recording "tap RecorderBar/RecordButton" "tap Keyboard/C3" "frames 20" "tap Keyboard/E3" \
     "tap LoopPads/Drums" "frames 12" "tap Keyboard/G3" "frames 4"
+# Two tunes on the shelf (the second on the accordion), one as a lesson, one saved by a grown-up.
+two_tunes=("tap RecorderBar/RecordButton" "wait 0.3" "tap Keyboard/C3" "wait 0.3" "tap Keyboard/E3" "tap Keyboard/G3"
+           "wait 0.3" "tap Keyboard/C4" "wait 0.2" "tap RecorderBar/RecordButton" "frames 2" "tap TopBar/Changing"
+           "frames 2" "tap Keyboard/D3" "tap RecorderBar/RecordButton" "wait 0.3" "tap Keyboard/D3" "wait 0.3"
+           "tap RecorderBar/RecordButton" "wait 3")
+shoot Record_Mode tune_shelf "${two_tunes[@]}" "tap RecorderBar/TunesButton" "frames 2"
+shoot Record_Mode tune_lesson "${two_tunes[@]}" "tap RecorderBar/TunesButton" "tap TuneShelf/Card/LearnWay" \
+    "tap TuneShelf/Card/Tune2" "frames 2" "tap Keyboard/C3" "frames 10"
+shoot Record_Mode tune_corner "${two_tunes[@]}" "hold TopBar/ParentButton 1.5" "tap ParentGate/Card/Digit5" \
+    "tap ParentGate/Card/Digit9" "tap ParentGate/Card/Digit4" "tap ParentCorner/Card/TunesButton" \
+    "tap TuneCorner/Card/Tune2" "tap TuneCorner/Card/KeepButton" "tap TuneCorner/Card/SaveButton" "frames 2"
 # A 4:3 tablet and a 16:9 screen, to check the layout holds; a tablet and a phone held upright.
 printf '%s\n' "frames 70" "shot $out/layout_4x3.png 1024 768" "shot $out/layout_16x9.png 1280 720" \
     "shot $out/layout_tablet_upright.png 768 1024" "shot $out/layout_phone_upright.png 540 1200" |
