@@ -1,6 +1,9 @@
 // The grown-ups' corner: the gate (a hold, three digits, a rest after two wrong answers), the choices and what they do to the scene and the
 // sound, the back key, and the settings kept between runs in a file that is replaced whole.
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <array>
@@ -193,6 +196,51 @@ TEST(SettingsFileTest, AWriteGoesThroughALinkAndLeavesNoFileOfItsOwnBeside)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir + "/real"))
         ++files;
     EXPECT_EQ(files, 1u) << "no temporary file left beside it";
+    std::filesystem::remove_all(dir);
+}
+
+// A disk that fills mid-write (here a file-size limit, which fails a write as a full disk
+// does): the write says so, and the store keeps its last settings, tunes and all, whole.
+TEST(SettingsFileTest, ADiskThatFillsMidWriteLeavesTheLastStoreWhole)
+{
+    const std::string dir = temp_path("full");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const SettingsFile file(dir + "/settings.json");
+    ParentSettings kept;
+    kept.key_names = KeyNames::doremi;
+    Tune tune;
+    tune.id = 5;
+    tune.presses = {{0.5f, "Keyboard/C3", -1}};
+    kept.tunes = {tune};
+    ASSERT_TRUE(file.write(settings_text(kept)));
+    ParentSettings bigger = kept;
+    for (int64_t id = 6; id < 18; ++id) {
+        tune.id = id;
+        tune.presses.assign(Tune::kMaxPresses, {0.25f, "Keyboard/E3", -1});
+        add_tune(bigger, tune);
+    }
+    const std::string text = settings_text(bigger);
+    ASSERT_GT(text.size(), 4096u);
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool wrote = file.write(text, &error);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(wrote);
+    EXPECT_NE(error.find("write failed"), std::string::npos) << error;
+    std::string problem;
+    EXPECT_EQ(parse_settings(file.read(), &problem), kept);
+    EXPECT_EQ(problem, "");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+        ++files;
+    EXPECT_EQ(files, 1u) << "the failed write's part is gone";
     std::filesystem::remove_all(dir);
 }
 
