@@ -40,11 +40,22 @@ export async function soundServer() {
     await sleep(50);
   }
   if (!fs.existsSync(socket)) throw new Error("pulseaudio did not start: " + said);
-  pulse = { env, stop: () => { child.kill(); fs.rmSync(runtime, { recursive: true, force: true }); } };
+  // Its folder goes once the server has gone: a server still ending writes into it.
+  const exited = new Promise((resolve) => child.once("exit", resolve));
+  pulse = {
+    env,
+    stop: async () => {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill();
+        await Promise.race([exited, sleep(5000)]);
+      }
+      fs.rmSync(runtime, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+    },
+  };
   return pulse;
 }
-export function stopSoundServer() {
-  if (pulse) pulse.stop();
+export async function stopSoundServer() {
+  if (pulse) await pulse.stop();
   pulse = null;
 }
 

@@ -88,7 +88,7 @@ for (const name of enginesWanted()) {
       if (tab) await tab.close().catch(() => {});
       if (engine) await engine.close().catch(() => {});
       if (hosted) await hosted.stop();
-      stopSoundServer();
+      await stopSoundServer();
     });
 
     test("loads without errors", LIMIT, async () => {
