@@ -76,7 +76,9 @@ T["eine"] = {
                " B5 B5 D6 C6 B5 C6 D6"),
 }
 
-# Brahms, Wiegenlied Op. 49 No. 4 (C major).
+# Brahms, Wiegenlied Op. 49 No. 4 (C major), by its lines: "Guten Abend, gut' Nacht, mit
+# Rosen bedacht" (a), "mit Näglein besteckt, schlupf unter die Deck" (b), "Morgen früh, wenn
+# Gott will, wirst du wieder geweckt" (c, to the dominant) and the same again to the tonic (d).
 T["brahms"] = {
     "a": notes("E4 E4 G4 E4 E4 G4 E4 G4 C5 B4 A4 A4 G4"),
     "b": notes("D4 E4 F4 D4 D4 E4 F4 D4 F4 B4 A4 G4 B4 C5"),
@@ -188,13 +190,17 @@ T["joy"] = {
                " F#4 E4 D4 D5 B4 A4 G4 F#4 G4 F#4 E4 D4"),
 }
 
-# Jingle Bells (J. L. Pierpont, 1857), refrain (C major).
+# Jingle Bells (J. L. Pierpont, 1857), the refrain (C major), by its lines: "Jingle bells,
+# jingle bells, jingle all the way", "Oh what fun it is to ride in a one-horse open sleigh,
+# hey!" (to the dominant), the first line again, and "... open sleigh" to the tonic.
 T["jingle"] = {
-    "a": notes("E4 E4 E4 E4 E4 E4 E4 G4 C4 D4 E4 F4 F4 F4 F4 F4 E4 E4 E4 E4 E4 D4 D4 E4 D4 G4"
-               " E4 E4 E4 E4 E4 E4 E4 G4 C4 D4 E4 F4 F4 F4 F4 F4 E4 E4 E4 E4 G4 G4 F4 D4 C4"),
+    "bells": notes("E4 E4 E4 E4 E4 E4 E4 G4 C4 D4 E4"),
+    "hey": notes("F4 F4 F4 F4 F4 E4 E4 E4 E4 E4 D4 D4 E4 D4 G4"),
+    "sleigh": notes("F4 F4 F4 F4 F4 E4 E4 E4 E4 G4 G4 F4 D4 C4"),
 }
 
-# Beethoven, Für Elise WoO 59, first section (A minor).
+# Beethoven, Für Elise WoO 59, bars 1-8, the theme (A minor): "a" with its first ending,
+# which leads back to the theme's E, and "b" with its second ending, on the tonic.
 T["elise"] = {
     "a": notes("E5 D#5 E5 D#5 E5 B4 D5 C5 A4 C4 E4 A4 B4 E4 G#4 B4 C5 E4"),
     "b": notes("E5 D#5 E5 D#5 E5 B4 D5 C5 A4 C4 E4 A4 B4 E4 C5 B4 A4"),
@@ -452,13 +458,14 @@ T["hush"] = {
     "a": notes("A3 D4 F#4 F#4 F#4 E4 F#4 A4 E4 E4 E4 E4 E4 E4 D4 E4 F#4 D4"),
 }
 
-# Old MacDonald Had a Farm (C major).
+# Old MacDonald Had a Farm (C major), by its phrases: "Old MacDonald had a farm, E-I-E-I-O",
+# "And on his farm he had a cow, E-I-E-I-O", "With a moo moo here and a moo moo there",
+# "Here a moo, there a moo, everywhere a moo moo", and the first line again to close.
 T["macdonald"] = {
-    "a": notes("C4 C4 C4 G3 A3 A3 G3 E4 E4 D4 D4 C4"
-               " G3 C4 C4 C4 G3 A3 A3 G3 E4 E4 D4 D4 C4"
-               " G3 G3 C4 C4 C4 G3 G3 C4 C4 C4"
-               " C4 C4 C4 C4 C4 C4 C4 C4 C4 C4 C4 C4"
-               " C4 C4 C4 G3 A3 A3 G3 E4 E4 D4 D4 C4"),
+    "farm": notes("C4 C4 C4 G3 A3 A3 G3 E4 E4 D4 D4 C4"),
+    "on": notes("G3 C4 C4 C4 G3 A3 A3 G3 E4 E4 D4 D4 C4"),
+    "with": notes("G3 G3 C4 C4 C4 G3 G3 C4 C4 C4"),
+    "here": notes("C4 C4 C4 C4 C4 C4 C4 C4 C4 C4 C4 C4"),
 }
 
 # When the Saints Go Marching In (C major).
@@ -519,12 +526,31 @@ T["cucaracha"] = {
 }
 
 
+# Where a tune was checked, for the songs whose endings were set on a phrase's end: the
+# source it was compared with, and what was compared.
+SOURCES = {
+    "macdonald": "note for note as the C major tab of carvedculture.com (\"Old MacDonald had a farm Kalimba"
+                 " tab\"); the same five lines in B flat in \"The Golden Book of Favorite Songs\" (1923), abc by"
+                 " John Chambers, trillian.mit.edu/~jc/music/book/GoldenBookOfFavoriteSongs/1266_MacDonalds_Farm.abc",
+    "jingle": "note for note as the refrain engraved from Pierpont's \"One Horse Open Sleigh\" (1857) on"
+              " Wikimedia Commons, File:Jingle_Bells_refrain_vector.svg (there in G)",
+    "brahms": "its lines and the repeat of the last two as the song's text prints them (mamalisa.com, \"Guten"
+              " Abend, gute Nacht\"); the notes are the common melody, not compared with a score",
+    "elise": "the theme's two endings as Nohl's edition (1867) has them, bars 1-8 repeated; the notes are the"
+             " common right hand, not compared with a score",
+}
+
+
 # ---------------------------------------------------------------------------
-# Songs: (title, tune, sections, first key).  The sections are played in
-# order, over and over, until the song reaches its length; then it is cut.
+# Songs: (title, tune, sections, first key, length).  The sections are played in
+# order, over and over, until the song reaches its length; then it is cut.  A song
+# whose ending is "whole" is its sections exactly, so it ends where its last phrase ends
+# (the build stops if they do not make its length); any other ending names why its cut
+# is the least bad one.
 # ---------------------------------------------------------------------------
-def song(title, tune, sections, first, length):
-    return {"title": title, "tune": tune, "sections": sections, "first": first, "length": length}
+def song(title, tune, sections, first, length, ending=None):
+    return {"title": title, "tune": tune, "sections": sections, "first": first, "length": length,
+            "ending": ending}
 
 
 SONGS = [
@@ -532,7 +558,8 @@ SONGS = [
     song("Grieg - Morning Mood", "morning", "a", "D4", 79),
     song("We Three Kings", "kings", "a", "G3", 31),
     song("Mozart - Eine kleine Nachtmusik", "eine", "a", "G3", 60),
-    song("Brahms - Lullaby", "brahms", "a b c d c d", "E3", 61),
+    # Without "mit Näglein besteckt": the last two lines twice, to the tonic.
+    song("Brahms - Lullaby", "brahms", "a c d c d", "E3", 61, ending="whole"),
     song("Greensleeves", "greensleeves", "verse refrain", "F3", 72),
     song("Oh! Susanna", "susanna", "a b", "E3", 55),
     song("Vivaldi - Spring", "spring", "a b", "G3", 48),
@@ -560,8 +587,10 @@ SONGS = [
     song("Good King Wenceslas", "wenceslas", "a", "G3", 78),
     song("Three Blind Mice", "mice", "a", "G3", 48),
     song("Long, Long Ago", "longago", "a1 a2 b a2", "E3", 56),
-    song("Jingle Bells", "jingle", "a", "E3", 65),
-    song("Beethoven - Für Elise", "elise", "a b", "E4", 107),
+    # The refrain, its last line sung again as a tag.
+    song("Jingle Bells", "jingle", "bells hey bells sleigh sleigh", "E3", 65, ending="whole"),
+    # The theme five times through its first ending, then its second.
+    song("Beethoven - Für Elise", "elise", "a a a a a b", "E4", 107, ending="whole"),
     song("Oh My Darling, Clementine", "clementine", "a", "G3", 106),
     song("Santa Lucia", "lucia", "a", "F3", 59),
     song("Sakura Sakura", "sakura", "a", "C4", 117),
@@ -582,7 +611,9 @@ SONGS = [
     song("Lightly Row", "lightly", "a", "G3", 49),
     song("Pop Goes the Weasel", "weasel", "a", "D3", 68),
     song("Hush, Little Baby", "hush", "a", "C3", 67),
-    song("Old MacDonald Had a Farm", "macdonald", "a", "C4", 70),
+    # A verse with the cumulative song's second "with a ..." line; it closes on the second
+    # line's cadence, "... he had a cow, E-I-E-I-O" (the first line's notes after a G).
+    song("Old MacDonald Had a Farm", "macdonald", "farm on with with here on", "C4", 70, ending="whole"),
     song("When the Saints Go Marching In", "saints", "a", "C3", 32),
     song("Arirang", "arirang", "a line1", "G3", 45),
     song("The Farmer in the Dell", "farmer", "a", "C3", 48),
@@ -599,6 +630,11 @@ def shift_to(seq, first_key):
     """Shifts a list of MIDI notes so that its first note sounds on first_key."""
     d = NAME_KEY[first_key] - seq[0]
     return [n + d for n in seq]
+
+
+def whole(tune, sections):
+    """The number of notes in the sections, played once each."""
+    return sum(len(T[tune][s]) for s in sections.split())
 
 
 def cycle(tune, sections, length):
@@ -623,6 +659,11 @@ def built_songs():
         if s is None:
             out.append(None)
             continue
+        if s["ending"] == "whole" and whole(s["tune"], s["sections"]) != s["length"]:
+            raise SystemExit("song %d (%s): its sections make %d notes, not its %d, so it would not end where"
+                             " a phrase ends" % (i, s["title"], whole(s["tune"], s["sections"]), s["length"]))
+        if s["ending"] and s["tune"] not in SOURCES:
+            raise SystemExit("song %d (%s): an ending was set, but its tune names no source" % (i, s["title"]))
         seq = shift_to(cycle(s["tune"], s["sections"], s["length"]), s["first"])
         out.append({"title": s["title"], "notes": names(seq, "song %d (%s)" % (i, s["title"]))})
 

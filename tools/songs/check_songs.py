@@ -147,6 +147,29 @@ def check(data):
     return errors
 
 
+def check_endings(data):
+    """The songs whose ending was set on a phrase's end: each is its tune's sections exactly,
+    the tune names the source it was checked with, and the catalogue holds those notes."""
+    import build_songs  # beside this file; standard library only
+    errors = []
+    built = None
+    for i, s in enumerate(build_songs.SONGS):
+        if not s or not s.get("ending"):
+            continue
+        if s["tune"] not in build_songs.SOURCES:
+            errors.append("song %d: its ending was set, but its tune %r names no source" % (i, s["tune"]))
+        if s["ending"] == "whole" and build_songs.whole(s["tune"], s["sections"]) != s["length"]:
+            errors.append("song %d: its sections make %d notes, not %d: it would stop inside a phrase"
+                          % (i, build_songs.whole(s["tune"], s["sections"]), s["length"]))
+            continue
+        if built is None:
+            built = build_songs.built_songs()
+        songs = data.get("songs") if isinstance(data, dict) else None
+        if not isinstance(songs, list) or i >= len(songs) or songs[i].get("notes") != built[i]["notes"]:
+            errors.append("song %d: the catalogue's notes are not its phrases (run tools/songs/build_songs.py)" % i)
+    return errors
+
+
 def main(argv):
     path = argv[1] if len(argv) > 1 else DEFAULT
     try:
@@ -156,6 +179,8 @@ def main(argv):
         print("%s: cannot read: %s" % (path, e))
         return 1
     errors = check(data)
+    if not errors:
+        errors = check_endings(data)
     for e in errors:
         print(e)
     if errors:
