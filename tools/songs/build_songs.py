@@ -227,9 +227,13 @@ T["sakura"] = {
                " A4 A4 B4 A4 A4 B4 E4 F4 B4 A4 F4 E4"),
 }
 
-# London Bridge Is Falling Down (C major).
+# London Bridge Is Falling Down (C major), by its lines: "London Bridge is falling down",
+# "falling down" twice, the first line again, and "my fair lady".
 T["london"] = {
-    "a": notes("G4 A4 G4 F4 E4 F4 G4 D4 E4 F4 E4 F4 G4 G4 A4 G4 F4 E4 F4 G4 D4 G4 E4 C4"),
+    "bridge": notes("G4 A4 G4 F4 E4 F4 G4"),
+    "falling": notes("D4 E4 F4"),
+    "down": notes("E4 F4 G4"),
+    "lady": notes("D4 G4 E4 C4"),
 }
 
 # Skye Boat Song (G major) as in Kerr's Merry Melodies vol. 3 no. 410 (c. 1880s),
@@ -360,9 +364,13 @@ T["camptown"] = {
                " F#4 A4 A4 F#4 F#4 A4 A4 B4 A4 F#4 E4 F#4 G4 F#4 E4 D4"),
 }
 
-# Alle meine Entchen (German children's song) (C major).
+# Alle meine Entchen (German children's song) (C major), by its lines: "Alle meine Entchen",
+# "schwimmen auf dem See" twice, "Köpfchen in das Wasser", "Schwänzchen in die Höh'".
 T["entchen"] = {
-    "a": notes("C4 D4 E4 F4 G4 G4 A4 A4 A4 A4 G4 A4 A4 A4 A4 G4 F4 F4 F4 F4 E4 E4 D4 D4 D4 D4 C4"),
+    "alle": notes("C4 D4 E4 F4 G4 G4"),
+    "see": notes("A4 A4 A4 A4 G4"),
+    "kopf": notes("F4 F4 F4 F4 E4 E4"),
+    "hoeh": notes("D4 D4 D4 D4 C4"),
 }
 
 # Three Blind Mice (C major).
@@ -536,6 +544,10 @@ SOURCES = {
               " Wikimedia Commons, File:Jingle_Bells_refrain_vector.svg (there in G)",
     "brahms": "its lines and the repeat of the last two as the song's text prints them (mamalisa.com, \"Guten"
               " Abend, gute Nacht\"); the notes are the common melody, not compared with a score",
+    "entchen": "its opening notes as de.wikipedia's article gives them (C D E F G G A A A A G ...) and its five lines"
+               " as the article and deutschland-lese.de print them (\"schwimmen auf dem See\" twice)",
+    "london": "its four lines as traditionalsongs.org prints them with their chords (C, G C, C, G C); the notes are"
+              " the common melody, not compared with a score",
     "elise": "the theme's two endings as Nohl's edition (1867) has them, bars 1-8 repeated; the notes are the"
              " common right hand, not compared with a score",
 }
@@ -579,7 +591,8 @@ SONGS = [
     song("Song of the Wind", "wind", "a", "C3", 49),
     song("Twinkle, Twinkle, Little Star", "twinkle", "a", "C3", 42),
     song("Camptown Races", "camptown", "v r", "G3", 75),
-    song("Alle meine Entchen", "entchen", "a", "G3", 39),
+    # Its first and fourth lines sung twice each, so it ends on "in die Höh'".
+    song("Alle meine Entchen", "entchen", "alle alle see see kopf kopf hoeh", "G3", 39, ending="whole"),
     song("Michael, Row the Boat Ashore", "michael", "a", "G3", 46),
     song("Happy Birthday to You", "birthday", "a", "D3", 50),
     song("Mary Had a Little Lamb", "mary", "a", "C4", 55),
@@ -594,7 +607,9 @@ SONGS = [
     song("Oh My Darling, Clementine", "clementine", "a", "G3", 106),
     song("Santa Lucia", "lucia", "a", "F3", 59),
     song("Sakura Sakura", "sakura", "a", "C4", 117),
-    song("London Bridge Is Falling Down", "london", "a", "D4", 44),
+    # The verse without its "my fair lady", then the whole verse.
+    song("London Bridge Is Falling Down", "london", "bridge falling down bridge bridge falling down bridge lady", "D4",
+         44, ending="whole"),
     song("Skye Boat Song", "skye", "v v c1 c2 c1 c2", "C4", 79),
     song("Down in the Valley", "valley", "a", "D3", 39),
     song("Jasmine Flower", "jasmine", "a", "E3", 72),
