@@ -280,6 +280,14 @@ void DropList::cal()
         if (auto* sparkle = (*k[key])->object().get<ParticleEffect>())
             sparkle->play(false);
     two_key_step_ = notes[static_cast<size_t>(say - 1)].size() > 1 ? app().now() : -1;
+    const std::vector<int32_t>& ends = app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].phrase_ends;
+    if (std::binary_search(ends.begin(), ends.end(), say))
+        if (SceneObject* burst = phrase_burst.get()) {
+            if (auto* light = burst->get<ParticleEffect>())
+                light->play(true);
+            if (auto* sound = burst->get<AudioPlayer>())
+                sound->play();
+        }
     if (say < f) {
         for (uint8_t key : notes[static_cast<size_t>(say - 1)])
             (*k[key])->pressable = false;
@@ -370,7 +378,8 @@ void DropList::describe(TypeBuilder<DropList>& b)
     b.required("DropdownList", &DropList::DropdownList);
     for (const KeyField& k : kKeyFields)
         b.required(std::string(k.name), k.member);
-    b.field("say", &DropList::say, Range{0, 10000})
+    b.field("phrase_burst", &DropList::phrase_burst)
+        .field("say", &DropList::say, Range{0, 10000})
         .state("IndexNo", &DropList::IndexNo)
         .state("Names", &DropList::Names)
         .op("Dropdown_IndexChanged", &DropList::Dropdown_IndexChanged, Range{0, 1000})

@@ -32,6 +32,9 @@ public:
     // Shown once a song has been played to its end (the celebration over): two pictures, play
     // it again (Again) or the next song of the picker's order, easy to hard (NextSong).
     Weak<SceneObject> end_choices;
+    // A small reward at the end of each phrase of a song whose phrases are marked: its
+    // particle effect bursts and its audio player sounds softly.
+    Weak<SceneObject> phrase_burst;
     std::string no_song;
     // One per key, named as keys::kLessonOrder (the scenes refer to them by these names).
     Ref<Button> C3, D3, E3, F3, G3, A3, B3, C4, D4, E4, C3_1, D3_1, F3_1, G3_1, A3_1, C4_1, D4_1;

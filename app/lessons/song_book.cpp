@@ -73,6 +73,20 @@ SongBook SongBook::from_json(const Json& doc, const std::string& path)
             }
             out.notes.push_back(keys);
         }
+        if (song.contains("phrase_ends")) {
+            const Json& ends = song["phrase_ends"];
+            const auto last = static_cast<int64_t>(out.notes.size());
+            if (!ends.is_array())
+                throw fail(where + ".phrase_ends", "expected a list of note numbers");
+            for (const Json& e : ends) {
+                const bool good = e.is_number_integer() && e.get<int64_t>() >= 1 && e.get<int64_t>() < last &&
+                                  (out.phrase_ends.empty() || e.get<int64_t>() > out.phrase_ends.back());
+                if (!good)
+                    throw fail(where + ".phrase_ends", "expected rising note numbers from 1 to " +
+                                                           std::to_string(last - 1) + " (before the last note)");
+                out.phrase_ends.push_back(static_cast<int32_t>(e.get<int64_t>()));
+            }
+        }
         book.songs_.push_back(std::move(out));
     }
     return book;

@@ -42,6 +42,9 @@ struct Song {
     std::string title;
     std::string picture;  // what its card shows (a picture name); empty for none
     std::vector<SongNote> notes;
+    // The note numbers (from 1) that end a phrase before the last note, rising; empty when
+    // the song's phrases are not marked.
+    std::vector<int32_t> phrase_ends;
 };
 
 // How hard a song is for a small child, 1 to 3: white keys only and short (at most

@@ -216,6 +216,29 @@ TEST_F(LessonTest, Song50StaysOnItsLastNoteAfterItsEnd)
 
 // Where the catalogue's two ends of a lesson meet: songs up to 30 go idle, from 31 they stay
 // on their last note; both free the keys.
+// The end of each phrase of a song whose phrases are marked brings a small burst and a soft
+// sound; a song without them has none until its end.
+TEST_F(LessonTest, EachPhrasesEndBurstsSoftly)
+{
+    const Song& farm = book().songs()[54];  // Old MacDonald: "Old MacDonald had a farm, E-I-E-I-O" is 12 notes
+    ASSERT_FALSE(farm.phrase_ends.empty());
+    EXPECT_EQ(farm.phrase_ends.front(), 12);
+    run("select LessonBar/SongList 54\ntap LessonBar/PlaySongButton\n");
+    play_through(54, 11);
+    EXPECT_EQ(get("PhraseBurst", "AudioPlayer.playing"), false);
+    run(std::string("tap Keyboard/") + kKeyNames[farm.notes[11][0]] + "\nframes 1\n");
+    EXPECT_EQ(get("@DropList", "DropList.say"), 13);
+    EXPECT_EQ(get("PhraseBurst", "AudioPlayer.playing"), true) << "the first phrase's end";
+    run("frames 120\n");
+    EXPECT_EQ(get("PhraseBurst", "AudioPlayer.playing"), false);
+    ASSERT_TRUE(book().songs()[22].phrase_ends.empty());
+    run("select LessonBar/SongList 22\ntap LessonBar/PlaySongButton\n");
+    for (size_t n = 0; n + 1 < book().songs()[22].notes.size(); ++n) {
+        run(std::string("tap Keyboard/") + kKeyNames[book().songs()[22].notes[n][0]] + "\nframes 1\n");
+        ASSERT_EQ(get("PhraseBurst", "AudioPlayer.playing"), false) << "note " << n + 1;
+    }
+}
+
 TEST_F(LessonTest, TheEndRuleChangesBetweenSongs30And31)
 {
     for (int song : {0, 30, 31, 63}) {

@@ -46,11 +46,32 @@ TEST(SongFile, FaultsOfTheTextAndOfItsSizesAreRefusedWithThePlace)
         {songs(R"({"title": "X", "notes": [7]})"),
          "songs.json: songs[0].notes[0]: expected a key name (C3 ... E4, C3_1 ... D4_1) or a list of two"},
         {songs(long_song), "songs.json: songs[0].notes: expected a list of 1 to 2000 notes"},
+        {songs(R"({"title": "X", "notes": ["C3", "D3", "E3"], "phrase_ends": 2})"),
+         "songs.json: songs[0].phrase_ends: expected a list of note numbers"},
     };
     for (const auto& [text, message] : cases)
         EXPECT_EQ(fault(text), message) << text.substr(0, 60);
     // One note fewer is a song.
     EXPECT_EQ(fault(songs(long_song.substr(0, long_song.rfind(',')) + "]}")), "");
+}
+
+// A song's phrase ends are note numbers that rise and stop before its last note (which ends
+// the song, and is celebrated as such).
+TEST(SongFile, PhraseEndsRiseBeforeTheLastNote)
+{
+    const std::string notes = R"("notes": ["C3", "D3", "E3", "F3"])";
+    const std::pair<const char*, bool> cases[] = {
+        {"[1, 3]", true}, {"[]", true}, {"[0]", false}, {"[4]", false}, {"[2, 2]", false},
+        {"[3, 1]", false}, {"[1.5]", false}, {"[\"2\"]", false},
+    };
+    for (const auto& [ends, good] : cases) {
+        const std::string f = fault(songs(R"({"title": "X", )" + notes + R"(, "phrase_ends": )" + ends + "}"));
+        EXPECT_EQ(f.empty(), good) << ends << ": " << f;
+        if (!good) {
+            EXPECT_EQ(f, "songs.json: songs[0].phrase_ends: expected rising note numbers from 1 to 3 (before the last note)")
+                << ends;
+        }
+    }
 }
 
 TEST(SongFile, TheShippedTextParsesAsTheFileLoadsAndAFolderIsRefused)

@@ -484,7 +484,7 @@ def lesson_controls(rect):
             dict({"kind": "DropList", "DropdownList": "LessonBar/SongList", "progress": "LessonBar/Progress",
                   "celebration": "Celebration", "play_button": "LessonBar/PlaySongButton",
                   "hear_button": "LessonBar/HearSongButton", "end_choices": "EndChoices",
-                  "no_song": "Pick a song"}, **fields),
+                  "phrase_burst": "PhraseBurst", "no_song": "Pick a song"}, **fields),
             dict({"kind": "noteeraser"}, **sheet),
             {"kind": "SongPicker", "panel": "SongPicker", "songs": "LessonBar/SongList", "lesson": "Lesson",
              "cards": [f"SongPicker/Card/Song{i + 1}" for i in range(PICKER_CARDS)],
@@ -550,6 +550,14 @@ def end_choices():
                        picture="again", row="end"),
                 button("NextSongButton", nxt, color("blue"), "Next song", [call("Lesson", "DropList.NextSong")],
                        picture="forward", row="end")]}
+
+
+def phrase_burst():
+    """A phrase's end in a lesson: a few sparks over the keys and a soft sparkle."""
+    return {"name": "PhraseBurst", "rect": KEYBOARD,
+            "components": [{"kind": "AudioPlayer", "clip": "fx/sparkle.ogg", "volume": 0.3},
+                           {"kind": "ParticleEffect", "color": color("gold"), "burst": 14, "speed": 0.3,
+                            "size": 0.025, "lifetime": 0.8}]}
 
 
 def celebration():
@@ -686,7 +694,7 @@ def scene(name, mode_button, extra, lesson=False):
         chains(),
         keyboard(KEYBOARD, lesson),
         celebration(),
-    ] + [
+    ] + ([phrase_burst()] if lesson else []) + [
         {"name": "Record_2", "active": False, "rect": TAKE_DOT,
          "comment": "Shown from the first recorded press: a red dot that says a take exists.",
          "components": [{"kind": "Image", "color": color("record_dot"), "corner": 0.5}]},

@@ -652,6 +652,15 @@ def whole(tune, sections):
     return sum(len(T[tune][s]) for s in sections.split())
 
 
+def phrase_ends(tune, sections):
+    """The note numbers (from 1) that end a phrase before the song's last note."""
+    ends, at = [], 0
+    for name in sections.split()[:-1]:
+        at += len(T[tune][name])
+        ends.append(at)
+    return ends
+
+
 def cycle(tune, sections, length):
     parts = [T[tune][s] for s in sections.split()]
     out = []
@@ -680,7 +689,10 @@ def built_songs():
         if s["ending"] and s["tune"] not in SOURCES:
             raise SystemExit("song %d (%s): an ending was set, but its tune names no source" % (i, s["title"]))
         seq = shift_to(cycle(s["tune"], s["sections"], s["length"]), s["first"])
-        out.append({"title": s["title"], "notes": names(seq, "song %d (%s)" % (i, s["title"]))})
+        built = {"title": s["title"], "notes": names(seq, "song %d (%s)" % (i, s["title"]))}
+        if s["ending"] == "whole":
+            built["phrase_ends"] = phrase_ends(s["tune"], s["sections"])
+        out.append(built)
 
     # 16. Shchedryk in E flat minor: the ostinato, the "D C D Bb" answer, the middle
     # phrase, the top of the scale run, and the ostinato to close.  The two-key notes
@@ -746,6 +758,8 @@ def dump(songs):
         lines.append("    {")
         lines.append('      "title": %s,' % json.dumps(s["title"], ensure_ascii=False))
         lines.append('      "picture": %s,' % json.dumps(PICTURES[i]))
+        if "phrase_ends" in s:
+            lines.append('      "phrase_ends": %s,' % json.dumps(s["phrase_ends"]))
         lines.append('      "notes": [')
         ns = s["notes"]
         rows = [ns[k:k + 16] for k in range(0, len(ns), 16)]

@@ -70,9 +70,14 @@ def check(data):
         if not isinstance(song, dict):
             err("%s: not an object" % where)
             continue
-        extra = sorted(k for k in song if k not in ("title", "picture", "notes"))
+        extra = sorted(k for k in song if k not in ("title", "picture", "notes", "phrase_ends"))
         if extra:
             err("%s: unexpected keys: %s" % (where, ", ".join(extra)))
+        ends = song.get("phrase_ends", [])
+        count = len(song.get("notes") or [])
+        if (not isinstance(ends, list) or not all(isinstance(e, int) and not isinstance(e, bool) for e in ends)
+                or any(b <= a for a, b in zip(ends, ends[1:])) or any(not 1 <= e < count for e in ends)):
+            err("%s: phrase_ends: expected rising note numbers before the last note" % where)
         picture = song.get("picture")
         if not isinstance(picture, str) or not re.fullmatch(r"[a-z_]+", picture):
             err("%s: expected a picture name (lower-case letters)" % where)
