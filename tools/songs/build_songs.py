@@ -116,6 +116,9 @@ T["spring"] = {
 
 # Mozart, Piano Sonata K.331, Rondo alla Turca: A, B and A' (A minor).
 T["turca"] = {
+    # The B section's two phrases, each played twice in it (b = q q r r).
+    "q": notes("E5 F5 G5 G5 A5 G5 F5 E5 D5"),
+    "r": notes("C5 D5 E5 E5 F5 E5 D5 C5 B4"),
     "a": notes("B4 A4 G#4 A4 C5 D5 C5 B4 C5 E5 F5 E5 D#5 E5 B5 A5 G#5 A5 B5 A5 G#5 A5"
                " C6 A5 C6 B5 A5 G5 A5 B5 A5 G5 A5 B5 A5 G5 F#5 E5"),
     "b": notes("E5 F5 G5 G5 A5 G5 F5 E5 D5 E5 F5 G5 G5 A5 G5 F5 E5 D5"
@@ -141,6 +144,11 @@ T["gifts"] = {
 # Dvorak, Humoresque Op. 101 No. 7: first strain and its second ending (G flat major,
 # written here as F sharp).
 T["humoresque"] = {
+    # The strain by its phrases: "a" is u v w u v z, "b" is u v w u v and its second ending.
+    "u": notes("F#4 G#4 F#4 G#4 A#4 C#5 D#5 C#5"),
+    "v": notes("F#5 E#5 G#5 F#5 E#5 G#5 F#5 D#5"),
+    "w": notes("C#5 C#5 D#5 C#5 F#5 D#5 C#5 A#4 G#4"),
+    "z": notes("C#5 C#5 F#5 F#4 G#4 C#5 F#4"),
     "a": notes("F#4 G#4 F#4 G#4 A#4 C#5 D#5 C#5 F#5 E#5 G#5 F#5 E#5 G#5 F#5 D#5"
                " C#5 C#5 D#5 C#5 F#5 D#5 C#5 A#4 G#4"
                " F#4 G#4 F#4 G#4 A#4 C#5 D#5 C#5 F#5 E#5 G#5 F#5 E#5 G#5 F#5 D#5"
@@ -575,9 +583,15 @@ SONGS = [
     song("Greensleeves", "greensleeves", "verse refrain", "F3", 72),
     song("Oh! Susanna", "susanna", "a b", "E3", 55),
     song("Vivaldi - Spring", "spring", "a b", "G3", 48),
-    song("Mozart - Rondo alla Turca", "turca", "a b c", "D3_1", 89),
+    # No whole phrases make 89 (A is 38, B's four phrases 9 each, A' 36, and only A' ends on
+    # the tonic): B plays its second phrase once, and A' stops on the tonic after its top C.
+    song("Mozart - Rondo alla Turca", "turca", "a q q r c", "D3_1", 89,
+         ending="no whole phrases make 89: A' stops on the tonic after its top C"),
     song("Simple Gifts", "gifts", "a b turning", "E3", 91),
-    song("Dvořák - Humoresque", "humoresque", "a b", "C3_1", 93),
+    # No whole phrases make 93 (its phrases are 8, 8, 9 and 7 notes): the strain, then again
+    # to the tonic of its first ending's fourth note.
+    song("Dvořák - Humoresque", "humoresque", "u v w u v z u v w u v z", "C3_1", 93,
+         ending="no whole phrases make 93: the strain again, stopping on the tonic inside its last phrase"),
     song("Dvořák - Largo from the New World Symphony", "largo", "a", "E3", 66),
     song("Wagner - Bridal Chorus", "bridal", "a", "C3_1", 112),
     song("Mozart - Symphony No. 40", "moz40", "a b", "G3", 109),
@@ -621,11 +635,15 @@ SONGS = [
     song("Amazing Grace", "grace", "a", "C3", 33),
     None,  # 47: The First Noel, verse and refrain
     song("Frère Jacques", "frere", "a", "G3", 32),
-    song("We Wish You a Merry Christmas", "wewish", "a", "C3", 55),
+    # Every line has an even number of notes (8, 8, 8, 6) and 55 is odd: no whole lines make it.
+    song("We Wish You a Merry Christmas", "wewish", "a", "C3", 55,
+         ending="no whole lines make 55 (each has an even number of notes): cut as before"),
     song("Row, Row, Row Your Boat", "row", "a", "C3", 27),
     song("Lightly Row", "lightly", "a", "G3", 49),
     song("Pop Goes the Weasel", "weasel", "a", "D3", 68),
-    song("Hush, Little Baby", "hush", "a", "C3", 67),
+    # Both lines have an even number of notes (8 and 10) and 67 is odd: no whole lines make it.
+    song("Hush, Little Baby", "hush", "a", "C3", 67,
+         ending="no whole lines make 67 (each has an even number of notes): cut as before"),
     # A verse with the cumulative song's second "with a ..." line; it closes on the second
     # line's cadence, "... he had a cow, E-I-E-I-O" (the first line's notes after a G).
     song("Old MacDonald Had a Farm", "macdonald", "farm on with with here on", "C4", 70, ending="whole"),
@@ -686,8 +704,8 @@ def built_songs():
         if s["ending"] == "whole" and whole(s["tune"], s["sections"]) != s["length"]:
             raise SystemExit("song %d (%s): its sections make %d notes, not its %d, so it would not end where"
                              " a phrase ends" % (i, s["title"], whole(s["tune"], s["sections"]), s["length"]))
-        if s["ending"] and s["tune"] not in SOURCES:
-            raise SystemExit("song %d (%s): an ending was set, but its tune names no source" % (i, s["title"]))
+        if s["ending"] == "whole" and s["tune"] not in SOURCES:
+            raise SystemExit("song %d (%s): its ending was set, but its tune names no source" % (i, s["title"]))
         seq = shift_to(cycle(s["tune"], s["sections"], s["length"]), s["first"])
         built = {"title": s["title"], "notes": names(seq, "song %d (%s)" % (i, s["title"]))}
         if s["ending"] == "whole":

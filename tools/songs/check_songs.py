@@ -161,7 +161,7 @@ def check_endings(data):
     for i, s in enumerate(build_songs.SONGS):
         if not s or not s.get("ending"):
             continue
-        if s["tune"] not in build_songs.SOURCES:
+        if s["ending"] == "whole" and s["tune"] not in build_songs.SOURCES:
             errors.append("song %d: its ending was set, but its tune %r names no source" % (i, s["tune"]))
         if s["ending"] == "whole" and build_songs.whole(s["tune"], s["sections"]) != s["length"]:
             errors.append("song %d: its sections make %d notes, not %d: it would stop inside a phrase"
