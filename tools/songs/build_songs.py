@@ -632,7 +632,10 @@ SONGS = [
     None,  # 43: In the Hall of the Mountain King, laid out by hand below
     song("This Old Man", "oldman", "a", "D4", 64),
     song("Pachelbel - Canon", "canon", "a b", "D4", 139),
-    song("Amazing Grace", "grace", "a", "C3", 33),
+    # The stanza's four lines are 32 notes; the 33rd is the next stanza's "'Twas", which leads
+    # back to the tonic it cannot reach.
+    song("Amazing Grace", "grace", "a", "C3", 33,
+         ending="no whole lines make 33: the stanza and the next one's first note, as before"),
     None,  # 47: The First Noel, verse and refrain
     song("Frère Jacques", "frere", "a", "G3", 32),
     # Every line has an even number of notes (8, 8, 8, 6) and 55 is odd: no whole lines make it.
@@ -655,7 +658,9 @@ SONGS = [
     song("O Come, Little Children", "kinderlein", "a last", "C4", 54),
     None,  # 61: The First Noel, half verse and the refrain twice
     song("Go Tell Aunt Rhody", "rhody", "a", "G3", 58),
-    song("La Cucaracha", "cucaracha", "a", "C3", 35),
+    # The tune is 34 notes, ending on the tonic; the 35th begins it again.
+    song("La Cucaracha", "cucaracha", "a", "C3", 35,
+         ending="no whole phrases make 35: the tune and its first note again, as before"),
 ]
 
 
