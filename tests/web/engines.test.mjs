@@ -24,11 +24,23 @@ async function until(check, what, timeout = 20000) {
   }
 }
 
-// The first frame painted and every clip decoded.
-const started = (tab) => until(() => tab.evaluate(() => {
-  const s = window.littlekeys && window.littlekeys.startup();
-  return s && s.first_frame_ms !== null && s.clips_ready_ms !== null ? s : null;
-}), "the app's first frame and its clips", 30000);
+// The first frame painted and every clip decoded. A page that never gets there says how far
+// it got (its start-up figures, what it reported, where it is), so a failure explains itself.
+async function started(tab) {
+  try {
+    return await until(() => tab.evaluate(() => {
+      const s = window.littlekeys && window.littlekeys.startup();
+      return s && s.first_frame_ms !== null && s.clips_ready_ms !== null ? s : null;
+    }), "the app's first frame and its clips", 30000);
+  } catch (e) {
+    const at = await tab.evaluate(() => ({
+      address: location.href,
+      worker: !!(navigator.serviceWorker && navigator.serviceWorker.controller),
+      startup: window.littlekeys ? window.littlekeys.startup() : "no app object",
+    })).catch((x) => "the page cannot be asked: " + x);
+    throw new Error(e.message + ": " + JSON.stringify(at) + "; the page reported " + JSON.stringify(tab.problems));
+  }
+}
 
 const command = (tab, line) => tab.evaluate((l) => window.littlekeys.command(l), line);
 async function get(tab, target, property) {
