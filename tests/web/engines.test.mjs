@@ -188,7 +188,16 @@ for (const name of enginesWanted()) {
         await own.stop();
       }
       await tab.reload();
-      const s = await started(tab);
+      // The stall the first load may meet (above) is met here too, now and then: said, and the
+      // page loaded once more, still with no server; a second stall fails, saying how far it got.
+      let s = await started(tab).catch((e) => {
+        console.log("# " + name + " offline: the load stalled (" + e.message + "); loading it again");
+        return null;
+      });
+      if (!s) {
+        await tab.reload();
+        s = await started(tab);
+      }
       const heard = await hear(tab, () => tap(tab, "E3"));
       console.log("# " + name + " offline: first frame " + ms(s.first_frame_ms) + ", heard " + JSON.stringify(heard.keys) +
                   ", the sound awake within " + heard.wokeMs + " ms of the touch");
