@@ -107,14 +107,7 @@ protected:
         std::istringstream in(commands);
         happ.run_script(in);
     }
-    Json get(const std::string& target, const std::string& property)
-    {
-        const size_t before = out.str().size();
-        run("get " + target + " " + property + "\n");
-        const std::string line = out.str().substr(before);
-        EXPECT_TRUE(line.starts_with("value ")) << line;
-        return Json::parse(line.substr(6));
-    }
+    Json get(const std::string& target, const std::string& property) { return driver_get(happ, out, target, property); }
     std::vector<std::string> pressable()
     {
         std::vector<std::string> keys;

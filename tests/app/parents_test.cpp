@@ -309,14 +309,7 @@ public:
         std::istringstream in(script);
         happ->run_script(in);
     }
-    Json get(const std::string& target, const std::string& property)
-    {
-        out.str("");
-        run("get " + target + " " + property + "\n");
-        const std::string line = out.str();
-        EXPECT_EQ(line.rfind("value ", 0), 0u) << line;
-        return Json::parse(line.substr(6));
-    }
+    Json get(const std::string& target, const std::string& property) { return driver_get(*happ, out, target, property); }
     // Through the gate as a grown-up does: the padlock held, the digits asked tapped in.
     void open_corner()
     {

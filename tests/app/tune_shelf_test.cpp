@@ -169,14 +169,7 @@ protected:
         std::istringstream in(script);
         EXPECT_EQ(happ->run_script(in), 0) << out.str();
     }
-    Json get(const std::string& target, const std::string& property)
-    {
-        out.str("");
-        run("get " + target + " " + property + "\n");
-        const std::string line = out.str();
-        EXPECT_EQ(line.rfind("value ", 0), 0u) << line;
-        return Json::parse(line.substr(6));
-    }
+    Json get(const std::string& target, const std::string& property) { return driver_get(*happ, out, target, property); }
     Button& button(const std::string& path) { return happ->app().scene()->find_path(path)->require<Button>(); }
     AudioPlayer& player(const std::string& path)
     {

@@ -311,4 +311,16 @@ inline LoopJoin loop_join(const std::vector<float>& stereo, const std::vector<co
     return j;
 }
 
+// A property as the driver reads it (`get TARGET PROPERTY`), from what the run printed after
+// `out`'s present end: the JSON of its "value" line.
+inline Json driver_get(HeadlessApp& app, std::ostringstream& out, const std::string& target, const std::string& property)
+{
+    const size_t before = out.str().size();
+    std::istringstream in("get " + target + " " + property + "\n");
+    app.run_script(in);
+    const std::string line = out.str().substr(before);
+    EXPECT_TRUE(line.starts_with("value ")) << line;
+    return line.starts_with("value ") ? Json::parse(line.substr(6)) : Json();
+}
+
 }  // namespace lk::test
