@@ -16,6 +16,17 @@ namespace lk {
 
 namespace {
 
+// A reward on an object: its particle effects burst (its children's too) and its sound plays.
+void play_reward(SceneObject* on)
+{
+    if (!on)
+        return;
+    if (auto* light = on->get<ParticleEffect>())
+        light->play(true);
+    if (auto* sound = on->get<AudioPlayer>())
+        sound->play();
+}
+
 // The key fields in the lesson order, each under its key's name: the one list that the
 // registration and the lesson's walks over the keys are made from.
 struct KeyField {
@@ -282,12 +293,7 @@ void DropList::cal()
     two_key_step_ = notes[static_cast<size_t>(say - 1)].size() > 1 ? app().now() : -1;
     const std::vector<int32_t>& ends = app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].phrase_ends;
     if (std::binary_search(ends.begin(), ends.end(), say))
-        if (SceneObject* burst = phrase_burst.get()) {
-            if (auto* light = burst->get<ParticleEffect>())
-                light->play(true);
-            if (auto* sound = burst->get<AudioPlayer>())
-                sound->play();
-        }
+        play_reward(phrase_burst.get());
     if (say < f) {
         for (uint8_t key : notes[static_cast<size_t>(say - 1)])
             (*k[key])->pressable = false;
@@ -325,12 +331,7 @@ void DropList::celebrate()
         (*b)->pressable = false;
         (*b)->glow = false;
     }
-    if (SceneObject* c = celebration.get()) {
-        if (auto* stars = c->get<ParticleEffect>())
-            stars->play(true);
-        if (auto* chime = c->get<AudioPlayer>())
-            chime->play();
-    }
+    play_reward(celebration.get());
     app().after(*this, static_cast<float>(kCelebration), [this] {
         if (!celebrating_)
             return;

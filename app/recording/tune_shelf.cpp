@@ -19,7 +19,7 @@ const Tune* TuneCards::tune_at(int32_t card)
     return &tunes[tunes.size() - 1 - static_cast<size_t>(card)];
 }
 
-void TuneCards::show(int32_t glow)
+void TuneCards::show()
 {
     version_ = app().shared<ParentShared>().version;
     for (size_t i = 0; i < cards.size(); ++i) {
@@ -32,7 +32,7 @@ void TuneCards::show(int32_t glow)
         if (auto* image = card.get<Image>(); image && !colours.empty())
             image->color = colours[turn % colours.size()];
         if (auto* button = card.get<Button>())
-            button->glow = static_cast<int32_t>(i) == glow;
+            button->glow = false;
         for (const auto& child : card.children()) {
             if (child->name() == "Kept")
                 child->set_active(tune->keep);
@@ -55,7 +55,7 @@ void TuneCards::update()
     // Tunes kept, deleted or marked here or by another copy of the app show at once.
     parent_settings(app());
     if (app().shared<ParentShared>().version != version_)
-        show(-1);
+        show();
 }
 
 bool TuneCards::back()
@@ -100,7 +100,7 @@ void TuneShelf::start()
         if (Button* b = key->get<Button>())
             keys_.emplace_back(b);
     show_ways();
-    show(-1);
+    show();
 }
 
 void TuneShelf::update()
@@ -199,10 +199,7 @@ void TuneShelf::Press()
     end_lesson();
     if (SceneObject* c = celebration.get()) {
         if (auto* stars = c->get<ParticleEffect>())
-            stars->play(true);
-        for (const auto& child : c->children())
-            if (auto* more = child->get<ParticleEffect>())
-                more->play(true);
+            stars->play(true);  // its children's stars too
         if (auto* chime = c->get<AudioPlayer>())
             chime->play();
     }
@@ -215,7 +212,7 @@ void TuneShelf::Open()
     // A recording under way is kept first, so it is on the shelf too.
     if (app().shared<RecordShared>().record)
         recorder->RecordButton();
-    show(-1);
+    show();
     if (!parent_settings(app()).tunes.empty())
         panel->set_active(true);
 }
@@ -256,7 +253,7 @@ void TuneShelf::describe(TypeBuilder<TuneShelf>& b)
 void TuneCorner::start()
 {
     panel->set_active(false);
-    show(-1);
+    show();
 }
 
 void TuneCorner::Open()
@@ -264,7 +261,7 @@ void TuneCorner::Open()
     chosen_ = 0;
     if (Text* t = said.get())
         t->text.clear();
-    show(-1);
+    show();
     panel->set_active(true);
 }
 
@@ -291,7 +288,7 @@ void TuneCorner::Choose(int32_t card)
 {
     if (const Tune* t = tune_at(card)) {
         chosen_ = t->id;
-        show(-1);
+        show();
     }
 }
 
@@ -300,7 +297,7 @@ void TuneCorner::KeepToggle()
     if (Tune* t = find_tune(parent_settings(app()), chosen_)) {
         t->keep = !t->keep;
         store_parent_settings(app());
-        show(-1);
+        show();
     }
 }
 
@@ -312,7 +309,7 @@ void TuneCorner::Delete()
     std::erase_if(s.tunes, [&](const Tune& t) { return t.id == chosen_; });
     chosen_ = 0;
     store_parent_settings(app());
-    show(-1);
+    show();
 }
 
 void TuneCorner::Save()
@@ -325,7 +322,7 @@ void TuneCorner::Save()
     const std::vector<uint8_t> wav = renderer->render(*t, &error);
     // Named by the tune, so saving it again replaces the one file.
     const std::string name = "Little Keys tune " + std::to_string(t->id % 1000000) + ".wav";
-    bool saved = !wav.empty() && app().host().share_file(name, wav, &where);
+    const bool saved = !wav.empty() && app().host().share_file(name, wav, &where);
     if (wav.empty())
         where = error;
     app().log(std::string(saved ? "tune saved: " : "tune not saved: ") + where);

@@ -48,8 +48,8 @@ public:
 protected:
     // The tune on a card, newest first; null past the last.
     const Tune* tune_at(int32_t card);
-    // Draws the cards again; `glow` is the card picked out, or -1.
-    void show(int32_t glow);
+    // Draws the cards again.
+    void show();
     virtual void shown() {}
     template <class T>
     static void describe_cards(TypeBuilder<T>& b);

@@ -29,6 +29,16 @@ OutputFile::~OutputFile()
         std::remove(temp_.c_str());
 }
 
+bool OutputFile::is_part_of(std::string_view file_name, std::string_view target_name)
+{
+    constexpr std::string_view kEnd = ".part";
+    if (file_name.size() <= target_name.size() + 1 + kEnd.size() || !file_name.starts_with(target_name) ||
+        file_name[target_name.size()] != '.' || !file_name.ends_with(kEnd))
+        return false;
+    const std::string_view pid = file_name.substr(target_name.size() + 1, file_name.size() - target_name.size() - 1 - kEnd.size());
+    return pid.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 void OutputFile::fail(const std::string& what)
 {
     if (error_.empty())

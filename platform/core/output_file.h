@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace lk {
 
@@ -26,6 +27,9 @@ public:
     // that was not there) on any failure. `to_disk`: the bytes reach the disk before the file
     // takes the name, so a power cut leaves the old file or the new one, whole.
     bool commit(bool to_disk = false);
+    // Whether `file_name` is the name a writer's part of `target_name` takes beside it
+    // ("settings.json.1234.part": the target's name, the writer's process id, "part").
+    static bool is_part_of(std::string_view file_name, std::string_view target_name);
 
 private:
     void fail(const std::string& what);

@@ -99,14 +99,10 @@ void SettingsFile::remove_abandoned_parts(const std::filesystem::path& target)
     // A writer killed mid-write leaves its part ("settings.json.<pid>.part"); one whose writer
     // still runs is milliseconds old, so only those older than a minute are taken away.
     std::error_code ec;
-    const std::string prefix = target.filename().string() + ".";
+    const std::string own = target.filename().string();
     const auto now = fs::file_time_type::clock::now();
     for (const fs::directory_entry& e : fs::directory_iterator(target.parent_path().empty() ? "." : target.parent_path(), ec)) {
-        const std::string name = e.path().filename().string();
-        if (!name.starts_with(prefix) || !name.ends_with(".part"))
-            continue;
-        const std::string pid = name.substr(prefix.size(), name.size() - prefix.size() - 5);
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+        if (!OutputFile::is_part_of(e.path().filename().string(), own))
             continue;
         std::error_code time_ec;
         const auto made = e.last_write_time(time_ec);

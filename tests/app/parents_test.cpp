@@ -26,6 +26,13 @@
 namespace lk::test {
 namespace {
 
+// How many entries a folder holds.
+size_t files_in(const std::string& dir)
+{
+    const std::filesystem::directory_iterator all(dir);
+    return static_cast<size_t>(std::distance(std::filesystem::begin(all), std::filesystem::end(all)));
+}
+
 std::string temp_path(const std::string& tag)
 {
     return ::testing::TempDir() + "/lk_parents_" + tag + "_" + std::to_string(::getpid());
@@ -192,10 +199,7 @@ TEST(SettingsFileTest, AWriteGoesThroughALinkAndLeavesNoFileOfItsOwnBeside)
     EXPECT_TRUE(std::filesystem::is_symlink(dir + "/settings.json")) << "the link stays a link";
     std::ifstream in(dir + "/real/settings.json");
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "{\"a\": 1}\n");
-    size_t files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir + "/real"))
-        ++files;
-    EXPECT_EQ(files, 1u) << "no temporary file left beside it";
+    EXPECT_EQ(files_in(dir + "/real"), 1u) << "no temporary file left beside it";
     std::filesystem::remove_all(dir);
 }
 
@@ -237,10 +241,7 @@ TEST(SettingsFileTest, ADiskThatFillsMidWriteLeavesTheLastStoreWhole)
     std::string problem;
     EXPECT_EQ(parse_settings(file.read(), &problem), kept);
     EXPECT_EQ(problem, "");
-    size_t files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
-        ++files;
-    EXPECT_EQ(files, 1u) << "the failed write's part is gone";
+    EXPECT_EQ(files_in(dir), 1u) << "the failed write's part is gone";
     std::filesystem::remove_all(dir);
 }
 

@@ -13,6 +13,7 @@
 #include "app/shell/state/parent_state.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/clip.h"
+#include "platform/fx/effects.h"
 #include "platform/scene/json.h"
 #include "platform/services/user_files.h"
 #include "support/fixture.h"
@@ -305,6 +306,8 @@ TEST_F(TuneShelfTest, ATuneBecomesALessonThatLightsItsKeysOneStepAtATime)
     EXPECT_EQ(pressable(), "C3 D3 E3 F3 G3 A3 B3 C4 D4 E4") << "the end frees every key";
     EXPECT_FALSE(button("Keyboard/C3").glow);
     EXPECT_EQ(get("Celebration", "AudioPlayer.playing"), true) << "a chime and stars at the end";
+    for (const char* stars : {"Celebration", "Celebration/Stars1"})
+        EXPECT_EQ(happ->app().scene()->find_path(stars)->require<ParticleEffect>().plays(), 1u) << stars << ": one burst";
     // A lesson ends when a recording starts.
     run("tap RecorderBar/TunesButton\ntap TuneShelf/Card/Tune1\nframes 1\n");
     EXPECT_EQ(pressable(), "C3");

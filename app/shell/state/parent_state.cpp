@@ -235,10 +235,15 @@ void add_tune(ParentSettings& s, Tune tune)
     }
 }
 
-Tune* find_tune(ParentSettings& s, int64_t id)
+const Tune* find_tune(const ParentSettings& s, int64_t id)
 {
     const auto it = std::find_if(s.tunes.begin(), s.tunes.end(), [&](const Tune& t) { return t.id == id; });
     return it == s.tunes.end() ? nullptr : &*it;
+}
+
+Tune* find_tune(ParentSettings& s, int64_t id)
+{
+    return const_cast<Tune*>(find_tune(std::as_const(s), id));
 }
 
 ParentSettings merge_settings(const ParentSettings& as_read, const ParentSettings& mine, const ParentSettings& stored)
@@ -259,13 +264,9 @@ ParentSettings merge_settings(const ParentSettings& as_read, const ParentSetting
     std::erase_if(out.stars, [&](int32_t n) { return has(as_read.stars, n) && !has(mine.stars, n); });
     std::sort(out.stars.begin(), out.stars.end());
     // Tunes by id: this copy's new ones after the store's, its deletions and its marks over them.
-    auto tune_in = [](const ParentSettings& s, int64_t id) {
-        return std::find_if(s.tunes.begin(), s.tunes.end(), [&](const Tune& t) { return t.id == id; }) != s.tunes.end();
-    };
-    ParentSettings read = as_read;  // find_tune takes a settings it may change
-    std::erase_if(out.tunes, [&](const Tune& t) { return tune_in(as_read, t.id) && !tune_in(mine, t.id); });
+    std::erase_if(out.tunes, [&](const Tune& t) { return find_tune(as_read, t.id) && !find_tune(mine, t.id); });
     for (const Tune& t : mine.tunes) {
-        const Tune* before = find_tune(read, t.id);
+        const Tune* before = find_tune(as_read, t.id);
         if (Tune* there = find_tune(out, t.id)) {
             if (before && before->keep != t.keep)
                 there->keep = t.keep;

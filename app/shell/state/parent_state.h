@@ -77,6 +77,7 @@ struct ParentShared : SharedState {
 void add_tune(ParentSettings& s, Tune tune);
 // The tune of that id, or null.
 Tune* find_tune(ParentSettings& s, int64_t id);
+const Tune* find_tune(const ParentSettings& s, int64_t id);
 
 // What to store when this copy changed `as_read` into `mine` while the store came to hold
 // `stored` (another copy of the app, another tab): this copy's changes over the store's, so
