@@ -106,12 +106,13 @@ T["longago"] = {
     "b": notes("G4 G4 A4 G4 F4 E4 F4 F4 F4 G4 F4 E4 D4 E4"),
 }
 
-# Vivaldi, Spring (La primavera) RV 269, opening ritornello and its echo (E major).
+# Vivaldi, Spring (La primavera) RV 269, the opening ritornello (E major): its first phrase
+# loud (m1) and its soft echo (m2, led in by B A), then its second phrase (m3), which Vivaldi
+# also plays twice.  Each ends on the long B.
 T["spring"] = {
-    "a": notes("E4 G#4 G#4 G#4 F#4 E4 B4 B4 A4 G#4 G#4 G#4 F#4 E4 B4 B4 A4"
-               " G#4 A4 B4 A4 G#4 F#4 D#4 B3"),
-    "b": notes("E4 G#4 G#4 G#4 F#4 E4 B4 B4 A4 G#4 G#4 G#4 F#4 E4 B4 B4 A4"
-               " G#4 A4 B4 A4 G#4 F#4"),
+    "m1": notes("E4 G#4 G#4 G#4 F#4 E4 B4"),
+    "m2": notes("B4 A4 G#4 G#4 G#4 F#4 E4 B4"),
+    "m3": notes("B4 A4 G#4 A4 B4 A4 G#4 F#4 D#4 B3"),
 }
 
 # Mozart, Piano Sonata K.331, Rondo alla Turca: A, B and A' (A minor).
@@ -165,11 +166,16 @@ T["largo"] = {
     "a": notes("E4 G4 G4 E4 D4 C4 D4 E4 G4 E4 D4 E4 G4 G4 E4 D4 C4 D4 E4 D4 C4 C4"),
 }
 
-# Red River Valley (C major).  "Bright eyes and sweet smile" steps down G F E D, as
-# in the score of https://en.wikipedia.org/wiki/Red_River_Valley_(song).
+# Red River Valley (C major), by its lines: "From this valley they say you are going", "we
+# will miss your bright eyes and sweet smile" (to the dominant), "for they say you are taking
+# the sunshine" and "that has brightened our pathway a while" (to the tonic).  "Bright eyes and
+# sweet smile" steps down G F E D, as in the score of
+# https://en.wikipedia.org/wiki/Red_River_Valley_(song).
 T["redriver"] = {
-    "a": notes("G3 C4 E4 E4 E4 D4 E4 D4 C4 G3 C4 E4 C4 E4 G4 F4 E4 D4"
-               " G4 F4 E4 E4 D4 E4 G4 F4 E4 D4 G3 A3 B3 C4 D4 E4 D4 C4"),
+    "l1": notes("G3 C4 E4 E4 E4 D4 E4 D4 C4"),
+    "l2": notes("G3 C4 E4 C4 E4 G4 F4 E4 D4"),
+    "l3": notes("G4 F4 E4 E4 D4 E4 G4 F4 E4 D4"),
+    "l4": notes("G3 A3 B3 C4 D4 E4 D4 C4"),
 }
 
 # Wagner, Lohengrin, Bridal Chorus (C major).
@@ -184,10 +190,12 @@ T["moz40"] = {
     "b": notes("D5 C5 C5 D5 C5 C5 D5 C5 C5 A5 A5 G5 F#5 F#5 Eb5 D5 D5 C5 Bb4 Bb4"),
 }
 
-# Korobeiniki (Russian folk song) (A minor).
+# Korobeiniki (Russian folk song) (A minor): "a" to a verse's first couplet, "b" to its second.
 T["korobeiniki"] = {
     "a": notes("E5 B4 C5 D5 C5 B4 A4 A4 C5 E5 D5 C5 B4 B4 C5 D5 E5 C5 A4 A4"),
     "b": notes("D5 F5 A5 G5 F5 E5 C5 E5 D5 C5 B4 B4 C5 D5 E5 C5 A4 A4"),
+    # The line both halves close with.
+    "close": notes("B4 B4 C5 D5 E5 C5 A4 A4"),
 }
 
 # Joy to the World (Antioch, Lowell Mason after Handel) (D major).
@@ -196,6 +204,8 @@ T["joy"] = {
                " D5 D5 C#5 B4 A4 A4 G4 F#4 D5 D5 C#5 B4 A4 A4 G4 F#4"
                " F#4 F#4 F#4 F#4 F#4 G4 A4 G4 F#4 E4 E4 E4 E4 F#4 G4"
                " F#4 E4 D4 D5 B4 A4 G4 F#4 G4 F#4 E4 D4"),
+    # Its second line, "Let earth receive her King", which climbs to the high tonic.
+    "king": notes("A4 B4 B4 C#5 C#5 D5"),
 }
 
 # Jingle Bells (J. L. Pierpont, 1857), the refrain (C major), by its lines: "Jingle bells,
@@ -214,10 +224,12 @@ T["elise"] = {
     "b": notes("E5 D#5 E5 D#5 E5 B4 D5 C5 A4 C4 E4 A4 B4 E4 C5 B4 A4"),
 }
 
-# Oh My Darling, Clementine (C major; verse and refrain share the tune).
+# Oh My Darling, Clementine (C major; verse and refrain share the tune), by its two halves:
+# "In a cavern, in a canyon, excavating for a mine" (to the dominant) and "dwelt a miner,
+# forty-niner, and his daughter Clementine" (to the tonic).
 T["clementine"] = {
-    "a": notes("C4 C4 C4 G3 E4 E4 E4 C4 C4 E4 G4 G4 F4 E4 D4"
-               " D4 E4 F4 F4 E4 D4 E4 C4 C4 E4 D4 G3 B3 D4 C4"),
+    "p1": notes("C4 C4 C4 G3 E4 E4 E4 C4 C4 E4 G4 G4 F4 E4 D4"),
+    "p2": notes("D4 E4 F4 F4 E4 D4 E4 C4 C4 E4 D4 G3 B3 D4 C4"),
 }
 
 # Santa Lucia (Teodoro Cottrau, 1849) (C major): the verse, "Sul mare luccica
@@ -256,15 +268,23 @@ T["skye"] = {
     "c2": notes("D4 E4 D4 G4 G4 G4 A4 B4 A4 D5 B4 A4 B4 E4 E4 D4"),
 }
 
-# Down in the Valley (American folk song) (D major).
+# Down in the Valley (American folk song) (D major): "Down in the valley, the valley so low,
+# hang your head over, hear the wind blow", whose tune the verse's second half sings again.
 T["valley"] = {
     "a": notes("A3 D4 F#4 A4 F#4 E4 F#4 E4 D4 E4 A3 C#4 E4 G4 F#4 E4 E4 D4 C#4 D4"),
+    # The half again up to "hang your head over", and "hear the wind blow" a note to a word.
+    "again": notes("A3 D4 F#4 A4 F#4 E4 F#4 E4 D4 E4 A3 C#4 E4 G4 F#4"),
+    "blow": notes("E4 D4 C#4 D4"),
 }
 
-# Mo Li Hua, Jasmine Flower (Chinese folk song) (C, pentatonic).
+# Mo Li Hua, Jasmine Flower (Chinese folk song of Jiangsu) (C, pentatonic), its first four
+# lines: "Hao yi duo mei li de mo li hua" twice, "fen fang mei li man zhi ya" and "you xiang
+# you bai ren ren kua", which comes to rest on C.
 T["jasmine"] = {
-    "a": notes("E4 E4 G4 A4 C5 C5 A4 G4 G4 A4 G4 E4 E4 G4 A4 C5 C5 A4 G4 G4 A4 G4"
-               " G4 G4 G4 E4 G4 A4 A4 G4 E4 D4 E4 G4 E4 D4 C4 C4 D4 C4"),
+    "p1": notes("E4 E4 G4 A4 C5 C5 A4 G4 G4 A4 G4"),
+    "p2": notes("E4 E4 G4 A4 C5 C5 A4 G4 G4 A4 G4"),
+    "p3": notes("G4 G4 G4 E4 G4 A4 A4 G4"),
+    "p4": notes("E4 D4 E4 G4 E4 D4 C4 C4 D4 C4"),
 }
 
 # Oh! Susanna (Stephen Foster, 1848) (C major).
@@ -353,11 +373,13 @@ T["skip"] = {
 # Anschuetz 1824) (C major), as in the abc of the violin school at http://penzeng.de/Geige/
 # ("Abc-Notation Teil 1") and the score of https://de.wikipedia.org/wiki/Fuchs,_du_hast_die_Gans_gestohlen:
 # four Gs, the two "gib sie wieder her", four Es in each "Jaeger holen", the first
-# ending rising C E G.  46 notes; the lesson starts the song again and is cut at 49.
+# ending rising C E G.  By its halves: "Fuchs, du hast die Gans gestohlen, gib sie wieder
+# her" (to the dominant), "sonst wird dich der Jaeger holen mit dem Schiessgewehr" with the
+# first ending and with the second, on the tonic.
 T["wind"] = {
-    "a": notes("C4 D4 E4 F4 G4 G4 G4 G4 A4 F4 C5 A4 G4 A4 F4 C5 A4 G4"
-               " G4 F4 F4 F4 F4 E4 E4 E4 E4 D4 E4 D4 C4 E4 G4"
-               " G4 F4 F4 F4 F4 E4 E4 E4 E4 D4 E4 D4 C4"),
+    "fuchs": notes("C4 D4 E4 F4 G4 G4 G4 G4 A4 F4 C5 A4 G4 A4 F4 C5 A4 G4"),
+    "jaeger1": notes("G4 F4 F4 F4 F4 E4 E4 E4 E4 D4 E4 D4 C4 E4 G4"),
+    "jaeger2": notes("G4 F4 F4 F4 F4 E4 E4 E4 E4 D4 E4 D4 C4"),
 }
 
 # Camptown Races (Stephen Foster, "Gwine to Run All Night", 1850) (D major): the verse
@@ -530,9 +552,13 @@ T["kinderlein"] = {
     "last": notes("C5 C5 C5 D5 C5 A4 Bb4 G4 E4 F4"),
 }
 
-# Go Tell Aunt Rhody (C major).
+# Go Tell Aunt Rhody (C major), a note to a syllable, by its lines: "Go tell Aunt Rhody"
+# three times (to the tonic, the dominant, the third) and "the old gray goose is dead".
 T["rhody"] = {
-    "a": notes("E4 E4 D4 C4 C4 D4 D4 F4 E4 D4 C4 G4 G4 F4 E4 E4 D4 C4 D4 E4 C4"),
+    "l1": notes("E4 E4 D4 C4 C4"),
+    "l2": notes("D4 D4 F4 E4 D4"),
+    "l3": notes("C4 G4 G4 F4 E4"),
+    "l4": notes("E4 D4 C4 D4 E4 C4"),
 }
 
 # La Cucaracha (Mexican folk song) (C major).
@@ -556,6 +582,23 @@ SOURCES = {
                " as the article and deutschland-lese.de print them (\"schwimmen auf dem See\" twice)",
     "london": "its four lines as traditionalsongs.org prints them with their chords (C, G C, C, G C); the notes are"
               " the common melody, not compared with a score",
+    "spring": "the ritornello's two phrases, each played loud and then soft, as the listening chart of"
+              " Kerman and Tomlinson's \"Listen\" (8th ed., ch. 10, Macmillan) describes it; the notes are the"
+              " common melody, not compared with a score",
+    "korobeiniki": "its four-line verses as bethsnotesplus.com prints Nekrasov's words (\"Korobushka\", 2020),"
+                   " the first couplet to \"a\", the second to \"b\"; the notes are the common melody, not"
+                   " compared with a score",
+    "joy": "its opening, \"Joy to the world\" and \"Let earth receive her King\", as hymnary.org's incipit of"
+           " ANTIOCH (Mason, 1836) gives it, 17654 32156 67711, and its six lines as hymnary.org prints the"
+           " words (CYBER 3419)",
+    "wind": "note for note as the abc of the violin school at penzeng.de (\"Abc-Notation Teil 1\") and the"
+            " score in de.wikipedia's \"Fuchs, du hast die Gans gestohlen\", with both its endings",
+    "jasmine": "its first four lines, the second singing the first again, as the song's words are printed by"
+               " Andrew W. F. Wong (chinesepoemsinenglish.blogspot.com, November 2016) and harp.com"
+               " (\"Jasmine: JiangSu Folksong\"); the notes are the common Jiangsu melody, not compared with a score",
+    "rhody": "its verses of three \"Go tell Aunt Rhody\" and one closing line, as en.wikipedia's \"Go Tell"
+             " Aunt Rhody\" and easypeasyalphanotes.blogspot.com (April 2024) print the words; the notes are"
+             " the common melody, a note to a syllable, not compared with a score",
     "elise": "the theme's two endings as Nohl's edition (1867) has them, bars 1-8 repeated; the notes are the"
              " common right hand, not compared with a score",
 }
@@ -575,14 +618,20 @@ def song(title, tune, sections, first, length, ending=None):
 
 SONGS = [
     song("Beethoven - Ode to Joy", "ode", "a b", "C4", 30),
-    song("Grieg - Morning Mood", "morning", "a", "D4", 79),
+    # Every bar of the phrase has six notes and 79 is odd, so no whole bars make it: the phrase
+    # three times and its first bar, stopping on the D (the dominant) as the phrase begins again.
+    song("Grieg - Morning Mood", "morning", "a", "D4", 79,
+         ending="no whole bars make 79 (each has six notes): it stops on the dominant as the phrase begins again"),
     song("We Three Kings", "kings", "a", "G3", 31),
     song("Mozart - Eine kleine Nachtmusik", "eine", "a", "G3", 60),
     # Without "mit Näglein besteckt": the last two lines twice, to the tonic.
     song("Brahms - Lullaby", "brahms", "a c d c d", "E3", 61, ending="whole"),
     song("Greensleeves", "greensleeves", "verse refrain", "F3", 72),
     song("Oh! Susanna", "susanna", "a b", "E3", 55),
-    song("Vivaldi - Spring", "spring", "a b", "G3", 48),
+    # The ritornello is its first phrase and echo and its second phrase twice (m1 m2 m3 m3, 35
+    # notes); no whole phrases make 48 in that order.  This order opens as the ritornello does
+    # and stops where a phrase does, on its long B.
+    song("Vivaldi - Spring", "spring", "m1 m2 m3 m1 m2 m2", "G3", 48, ending="whole"),
     # No whole phrases make 89 (A is 38, B's four phrases 9 each, A' 36, and only A' ends on
     # the tonic): B plays its second phrase once, and A' stops on the tonic after its top C.
     song("Mozart - Rondo alla Turca", "turca", "a q q r c", "D3_1", 89,
@@ -594,15 +643,27 @@ SONGS = [
          ending="no whole phrases make 93: the strain again, stopping on the tonic inside its last phrase"),
     song("Dvořák - Largo from the New World Symphony", "largo", "a", "E3", 66),
     song("Wagner - Bridal Chorus", "bridal", "a", "C3_1", 112),
-    song("Mozart - Symphony No. 40", "moz40", "a b", "G3", 109),
-    song("Korobeiniki", "korobeiniki", "a b", "G3", 120),
-    song("Joy to the World", "joy", "a", "E4", 120),
+    # Both phrases are 20 notes, so none make 109: the theme and its answer twice, the theme, and
+    # its opening "E flat D D" three times, stopping on the dominant D where the motif pauses.
+    song("Mozart - Symphony No. 40", "moz40", "a b a b a a", "G3", 109,
+         ending="no whole phrases make 109 (each has 20 notes): it stops on the dominant inside the theme's motif"),
+    # Two verses, each with its second couplet sung twice, and the closing line once more.
+    song("Korobeiniki", "korobeiniki", "a b b a b b close", "G3", 120, ending="whole"),
+    # Two verses, and "Let earth receive her King" once more to end on the high tonic.
+    song("Joy to the World", "joy", "a a king", "E4", 120, ending="whole"),
     None,  # 16: Shchedryk, laid out by hand below
     song("The Itsy Bitsy Spider", "itsy", "a", "D3", 50),
-    song("Bach - Minuet in G", "minuet", "a b", "A3", 53),
+    # Each of the strain's two-bar phrases has an even number of notes (8, 8, 10, 6) and 53 is
+    # odd: no whole phrases make it.  Cut as before.
+    song("Bach - Minuet in G", "minuet", "a b", "A3", 53,
+         ending="no whole phrases make 53 (each has an even number of notes): cut as before"),
     song("Skip to My Lou", "skip", "a", "C4", 56),
-    song("Red River Valley", "redriver", "a", "C3", 56),
-    song("Song of the Wind", "wind", "a", "C3", 49),
+    # Its lines are 9, 9, 10 and 8 notes; no whole lines ending on the last make 56.  The verse,
+    # its second half again, and the next verse's "from this", which lands on the tonic.
+    song("Red River Valley", "redriver", "l1 l2 l3 l4 l3 l4 l1", "C3", 56,
+         ending="no whole lines make 56 (9, 9, 10 and 8 notes): it stops on the tonic two notes into a verse"),
+    # The first half twice, then the second half with its last ending, on the tonic.
+    song("Song of the Wind", "wind", "fuchs fuchs jaeger2", "C3", 49, ending="whole"),
     song("Twinkle, Twinkle, Little Star", "twinkle", "a", "C3", 42),
     song("Camptown Races", "camptown", "v r", "G3", 75),
     # Its first and fourth lines sung twice each, so it ends on "in die Höh'".
@@ -618,20 +679,35 @@ SONGS = [
     song("Jingle Bells", "jingle", "bells hey bells sleigh sleigh", "E3", 65, ending="whole"),
     # The theme five times through its first ending, then its second.
     song("Beethoven - Für Elise", "elise", "a a a a a b", "E4", 107, ending="whole"),
-    song("Oh My Darling, Clementine", "clementine", "a", "G3", 106),
-    song("Santa Lucia", "lucia", "a", "F3", 59),
+    # Both halves are 15 notes and 106 is one more than seven of them: three verses, the last
+    # half again, and the first note of the next, on the tonic.
+    song("Oh My Darling, Clementine", "clementine", "p1 p2 p1 p2 p1 p2 p2 p1", "G3", 106,
+         ending="no whole halves make 106 (each has 15 notes): it stops on the tonic that begins the next verse"),
+    # The verse is all the tune there is here, and it ends on the dominant; its lines (12 and 11
+    # notes) make 59 only as four of the first and one of the second.  Cut as before: the verse
+    # twice, its first line, and the first note of its second, on a note of the tonic chord.
+    song("Santa Lucia", "lucia", "a", "F3", 59,
+         ending="no whole verses make 59 (each has 23 notes): it stops on the third of the tonic chord"),
     song("Sakura Sakura", "sakura", "a", "C4", 117),
     # The verse without its "my fair lady", then the whole verse.
     song("London Bridge Is Falling Down", "london", "bridge falling down bridge bridge falling down bridge lady", "D4",
          44, ending="whole"),
     song("Skye Boat Song", "skye", "v v c1 c2 c1 c2", "C4", 79),
-    song("Down in the Valley", "valley", "a", "D3", 39),
-    song("Jasmine Flower", "jasmine", "a", "E3", 72),
+    # Each half of the verse is 20 notes and 39 is one less than two of them: the second half
+    # sings its last line a note to a word, without the first line's repeated E, so the verse
+    # ends on the tonic.
+    song("Down in the Valley", "valley", "a again blow", "D3", 39,
+         ending="no whole halves make 39 (each has 20 notes): the last line drops its repeated first note"),
+    # The four lines, then the first two and the last again.
+    song("Jasmine Flower", "jasmine", "p1 p2 p3 p4 p1 p2 p4", "E3", 72, ending="whole"),
     song("Yankee Doodle", "yankee", "a", "F3_1", 84),
     None,  # 42: The Entertainer, laid out by hand below
     None,  # 43: In the Hall of the Mountain King, laid out by hand below
     song("This Old Man", "oldman", "a", "D4", 64),
-    song("Pachelbel - Canon", "canon", "a b", "D4", 139),
+    # Both lines are eight notes and 139 is odd: the two lines eight times, the first twice more,
+    # stopping on its D, the tonic, three notes in.
+    song("Pachelbel - Canon", "canon", "a b a b a b a b a b a b a b a b a a", "D4", 139,
+         ending="no whole lines make 139 (each has eight notes): it stops on the tonic three notes into a line"),
     # The stanza's four lines are 32 notes; the 33rd is the next stanza's "'Twas", which leads
     # back to the tonic it cannot reach.
     song("Amazing Grace", "grace", "a", "C3", 33,
@@ -657,7 +733,8 @@ SONGS = [
     song("Hot Cross Buns", "buns", "a", "E3", 68),
     song("O Come, Little Children", "kinderlein", "a last", "C4", 54),
     None,  # 61: The First Noel, half verse and the refrain twice
-    song("Go Tell Aunt Rhody", "rhody", "a", "G3", 58),
+    # Two verses, and a third with one "go tell Aunt Rhody" fewer.
+    song("Go Tell Aunt Rhody", "rhody", "l1 l2 l3 l4 l1 l2 l3 l4 l1 l3 l4", "G3", 58, ending="whole"),
     # The tune is 34 notes, ending on the tonic; the 35th begins it again.
     song("La Cucaracha", "cucaracha", "a", "C3", 35,
          ending="no whole phrases make 35: the tune and its first note again, as before"),
