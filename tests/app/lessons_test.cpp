@@ -207,10 +207,7 @@ TEST_F(LessonTest, Song50StaysOnItsLastNoteAfterItsEnd)
     EXPECT_EQ(pressable().size(), 17u);
 }
 
-// Where the catalogue's two ends of a lesson meet: songs up to 30 go idle, from 31 they stay
-// on their last note; both free the keys.
-// The end of each phrase of a song whose phrases are marked brings a small burst and a soft
-// sound; a song without them has none until its end.
+// The end of each phrase of a song brings a small burst and a soft sound, and no other note does.
 TEST_F(LessonTest, EachPhrasesEndBurstsSoftly)
 {
     const Song& farm = book().songs()[54];  // Old MacDonald: "Old MacDonald had a farm, E-I-E-I-O" is 12 notes
@@ -224,14 +221,21 @@ TEST_F(LessonTest, EachPhrasesEndBurstsSoftly)
     EXPECT_EQ(get("PhraseBurst", "AudioPlayer.playing"), true) << "the first phrase's end";
     run("frames 120\n");
     EXPECT_EQ(get("PhraseBurst", "AudioPlayer.playing"), false);
-    ASSERT_TRUE(book().songs()[22].phrase_ends.empty());
+    // Twinkle bursts at the end of each of its lines and nowhere else.
+    const Song& twinkle = book().songs()[22];
+    ASSERT_EQ(twinkle.phrase_ends, (std::vector<int32_t>{7, 14, 21, 28, 35}));
     run("select LessonBar/SongList 22\ntap LessonBar/PlaySongButton\n");
-    for (size_t n = 0; n + 1 < book().songs()[22].notes.size(); ++n) {
-        run(std::string("tap Keyboard/") + kKeyNames[book().songs()[22].notes[n][0]] + "\nframes 1\n");
-        ASSERT_EQ(get("PhraseBurst", "AudioPlayer.playing"), false) << "note " << n + 1;
+    for (size_t n = 0; n + 1 < twinkle.notes.size(); ++n) {
+        run(std::string("tap Keyboard/") + kKeyNames[twinkle.notes[n][0]] + "\nframes 1\n");
+        const bool line_end = (n + 1) % 7 == 0;
+        ASSERT_EQ(get("PhraseBurst", "AudioPlayer.playing"), line_end) << "note " << n + 1;
+        if (line_end)
+            run("frames 120\n");
     }
 }
 
+// Where the catalogue's two ends of a lesson meet: songs up to 30 go idle, from 31 they stay
+// on their last note; both free the keys.
 TEST_F(LessonTest, TheEndRuleChangesBetweenSongs30And31)
 {
     for (int song : {0, 30, 31, 63}) {

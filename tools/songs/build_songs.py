@@ -568,6 +568,54 @@ T["cucaracha"] = {
 }
 
 
+# The phrases of each section that has more than one, by their lengths in notes, as the words
+# or the music breathe: a line of a children's song, a half of a hymn's couplet, a motif of a
+# piece.  A section not named here is one phrase.  Lengths that stop short of the section's
+# end leave its rest running on into the next section, with no phrase end between.  The
+# lesson bursts softly at the end of each phrase.
+LINES = {
+    "greensleeves": {"verse": [19, 19], "refrain": [17, 17]},
+    "kings": {"a": [8, 8, 9, 6]},
+    "eine": {"a": [9, 9, 42]},
+    "susanna": {"a": [15, 15], "b": [10, 15]},
+    "gifts": {"a": [24, 24], "b": [20, 17]},
+    "largo": {"a": [11, 11]},
+    "bridal": {"a": [18, 18]},
+    "joy": {"a": [8, 6, 8, 8, 27]},
+    "minuet": {"a": [16, 16], "b": [16, 16]},
+    "itsy": {"a": [13, 10, 10, 14]},
+    "skip": {"a": [7, 7, 7, 7]},
+    "wind": {"fuchs": [8, 10]},
+    "twinkle": {"a": [7, 7, 7, 7, 7, 7]},
+    "michael": {"a": [11, 12]},
+    "birthday": {"a": [6, 6, 7, 6]},
+    "mary": {"a": [7, 6, 7, 6]},
+    "mountain": {"a": [11, 11, 8, 8, 11]},
+    "wenceslas": {"a": [13, 13, 13, 14]},
+    "mice": {"a": [6, 8, 9, 10, 15]},
+    "lucia": {"a": [12, 11]},
+    "sakura": {"a": [6, 16, 16, 12]},
+    # "again" stops inside its third line, which "blow" ends.
+    "valley": {"a": [10, 10], "again": [10]},
+    "yankee": {"a": [14, 14]},
+    "oldman": {"a": [13, 12, 7]},
+    "grace": {"a": [9, 7, 9, 7]},
+    "frere": {"a": [8, 6, 12, 6]},
+    "wewish": {"a": [8, 8, 8, 6]},
+    "row": {"a": [10, 12, 5]},
+    "lightly": {"a": [13, 11, 7, 7, 11]},
+    "weasel": {"a": [14, 13]},
+    "hush": {"a": [8, 10]},
+    "saints": {"a": [8, 8, 9, 7]},
+    "arirang": {"a": [13, 19]},
+    "farmer": {"a": [6, 6, 6, 6]},
+    "auclair": {"a": [11, 11, 11, 11]},
+    "buns": {"a": [3, 3, 8, 3]},
+    "kinderlein": {"a": [11, 11, 11, 11]},
+    "cucaracha": {"a": [17, 17]},
+}
+
+
 # Where a tune was checked, for the songs whose endings were set on a phrase's end: the
 # source it was compared with, and what was compared.
 SOURCES = {
@@ -752,13 +800,29 @@ def whole(tune, sections):
     return sum(len(T[tune][s]) for s in sections.split())
 
 
-def phrase_ends(tune, sections):
-    """The note numbers (from 1) that end a phrase before the song's last note."""
+def phrases(tune, name):
+    """The lengths of a section's phrases, and whether the last of them ends the section."""
+    size = len(T[tune][name])
+    lengths = LINES.get(tune, {}).get(name, [size])
+    if any(n < 1 for n in lengths) or sum(lengths) > size:
+        raise SystemExit("LINES[%r][%r]: phrases of %s notes do not fit its %d" % (tune, name, lengths, size))
+    return lengths, sum(lengths) == size
+
+
+def phrase_ends(tune, sections, length):
+    """The note numbers (from 1) that end a phrase before the song's last note, its sections
+    played in order, over and over, as the song is built."""
     ends, at = [], 0
-    for name in sections.split()[:-1]:
-        at += len(T[tune][name])
-        ends.append(at)
-    return ends
+    while at < length:
+        for name in sections.split():
+            lengths, closed = phrases(tune, name)
+            start = at
+            for n in lengths:
+                at += n
+                ends.append(at)
+            if not closed:
+                at = start + len(T[tune][name])
+    return [e for e in ends if e < length]
 
 
 def cycle(tune, sections, length):
@@ -790,8 +854,7 @@ def built_songs():
             raise SystemExit("song %d (%s): its ending was set, but its tune names no source" % (i, s["title"]))
         seq = shift_to(cycle(s["tune"], s["sections"], s["length"]), s["first"])
         built = {"title": s["title"], "notes": names(seq, "song %d (%s)" % (i, s["title"]))}
-        if s["ending"] == "whole":
-            built["phrase_ends"] = phrase_ends(s["tune"], s["sections"])
+        built["phrase_ends"] = phrase_ends(s["tune"], s["sections"], s["length"])
         out.append(built)
 
     # 16. Shchedryk in E flat minor: the ostinato, the "D C D Bb" answer, the middle
@@ -804,7 +867,9 @@ def built_songs():
     for pos in (55, 73, 91):
         notes16[pos - 1] = ["A3_1", "F3_1"]
     notes16[71 - 1] = ["A3_1", "F3"]
-    out[16] = {"title": "Leontovych - Shchedryk (Bell Carol)", "notes": notes16}
+    # Its phrases: the ostinato four bars at a time, the answer, the middle phrase, the run.
+    out[16] = {"title": "Leontovych - Shchedryk (Bell Carol)", "notes": notes16,
+               "phrase_ends": [16, 32, 48, 68, 84, 103, 110]}
 
     # 42. The Entertainer in C, led in by a chromatic C sharp below the usual
     # D-D sharp pickup; the strain, then its first phrase again, ending on the
@@ -814,22 +879,27 @@ def built_songs():
            + en["p"] + en["s1"])
     notes42 = names(shift_to(seq, "C3_1"), "song 42")
     notes42[-1] = ["G3", "C4"]
-    out[42] = {"title": "Joplin - The Entertainer", "notes": notes42}
+    # Its phrases end where each strain's pickup comes in, and halfway through the long one.
+    out[42] = {"title": "Joplin - The Entertainer", "notes": notes42, "phrase_ends": [19, 37, 55, 78]}
 
     # 43. In the Hall of the Mountain King in D minor, opened by a short cadence
     # (D minor, F over C, A major twice) and then the theme, twice and a little.
     hall = shift_to(T["hall"]["a"], "D3")
     body = (hall * 3)[:57]
     notes43 = [["D3", "F3"], ["C3", "F3"], ["E3", "C3_1"], ["E3", "C3_1"]] + names(body, "song 43")
-    out[43] = {"title": "Grieg - In the Hall of the Mountain King", "notes": notes43}
+    # The cadence, then the theme by its halves.
+    out[43] = {"title": "Grieg - In the Hall of the Mountain King", "notes": notes43,
+               "phrase_ends": [4, 17, 30, 43, 56]}
 
     # 47 and 61. The First Noel from E: the whole verse and refrain; and the first
     # half of the verse with the refrain sung twice.
     no = T["noel"]
     out[47] = {"title": "The First Noel",
-               "notes": names(shift_to(no["l1"] + no["l2"] + no["l1"] + no["l2"] + no["r"], "E3"), "song 47")}
+               "notes": names(shift_to(no["l1"] + no["l2"] + no["l1"] + no["l2"] + no["r"], "E3"), "song 47"),
+               "phrase_ends": phrase_ends("noel", "l1 l2 l1 l2 r", 72)}
     out[61] = {"title": "The First Noel",
-               "notes": names(shift_to(no["l1"] + no["l2"] + no["r"] + no["r"], "E3"), "song 61")}
+               "notes": names(shift_to(no["l1"] + no["l2"] + no["r"] + no["r"], "E3"), "song 61"),
+               "phrase_ends": phrase_ends("noel", "l1 l2 r r", 69)}
     return out
 
 
