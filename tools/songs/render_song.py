@@ -20,13 +20,13 @@ Options:
     --bpm N        notes a minute (default 120)
     --app PATH     the app (default: build/littlekeys under the source tree)
     --songs PATH   the catalogue (default: app/lessons/songs.json)
-    --check        count the note onsets in each WAV; fail unless there is one per note
-                   (sure at 120 a minute or slower: every song of the catalogue passes
-                   at 80 and 120; faster, a low note after a loud high one can hide)
+    --check        fail unless each tap starts a note's attack in the WAV (sure at 120
+                   a minute or slower: every song of the catalogue passes at 80 and
+                   120; faster, a low note after a loud high one can hide)
     --script       print the driver script instead of running it
 
 Exits non-zero if the app fails, a lit key is not the expected one, or --check
-finds a different number of onsets.  Standard library only.
+finds a tap that starts no attack.  Standard library only.
 """
 import argparse
 import array
@@ -146,26 +146,25 @@ def frame_energies(wav_path, window_s):
     return out
 
 
-def count_onsets(wav_path, beat):
-    """Counts note starts: a 5 ms window much louder, in its highs, than any of the 30 ms
-    before the previous window (an attack may take two windows to rise).
-
-    After an onset the next is not looked for until half a beat has passed, since the
-    notes come one a beat.  On the whole catalogue at 120 a minute, any ratio from 1.3
-    to 2.5 finds every note and nothing else; 1.8 sits in the middle.
+def unheard_taps(wav_path, beat, count):
+    """The note numbers, of `count` taps one a beat from LEAD_SECONDS, whose tap starts no
+    attack: the mix's highs within 15 ms of it no more than half again as loud as in the
+    25 ms before.  Looked for at each tap, so the lesson's own sounds between notes (the
+    sparkle at a phrase's end) neither count as notes nor hide the next one; on the whole
+    catalogue at 80 and 120 a minute the quietest attack is twice what came before it,
+    and a tap that sounds nothing leaves the highs falling.
     """
     hop_s = 0.005
     energies = frame_energies(wav_path, hop_s)
-    floor = 4e3          # near-silence, in mean square of the twice-differenced mix
-    back = 7
-    gap = int(beat / 2 / hop_s)
-    onsets = []
-    last = -gap
-    for i in range(back, len(energies)):
-        if energies[i] > 1.8 * max(energies[i - back:i - 1]) + floor and i - last >= gap:
-            onsets.append(i * hop_s)
-            last = i
-    return onsets
+    floor = 4e3
+    missed = []
+    for k in range(count):
+        i = int(round((LEAD_SECONDS + k * beat) / hop_s))
+        before = max(energies[max(0, i - 6):i - 1] or [0.0])
+        after = max(energies[max(0, i - 1):i + 3] or [0.0])
+        if after <= 1.5 * before + floor:
+            missed.append(k + 1)
+    return missed
 
 
 def main(argv):
@@ -199,10 +198,9 @@ def main(argv):
         render(args.app, script, path)
         line = "%s: song %d, %s, %d notes at %g a minute" % (path, n, catalogue[n]["title"], len(notes), args.bpm)
         if args.check:
-            found = count_onsets(path, beat)
-            ok = len(found) == len(notes)
-            failed += not ok
-            line += ", %d onsets%s" % (len(found), "" if ok else " (expected %d)" % len(notes))
+            missed = unheard_taps(path, beat, len(notes))
+            failed += bool(missed)
+            line += ", notes %s not heard" % missed if missed else ", every note heard"
         print(line)
     return 1 if failed else 0
 
