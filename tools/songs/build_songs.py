@@ -633,9 +633,10 @@ SOURCES = {
     "spring": "the ritornello's two phrases, each played loud and then soft, as the listening chart of"
               " Kerman and Tomlinson's \"Listen\" (8th ed., ch. 10, Macmillan) describes it; the notes are the"
               " common melody, not compared with a score",
-    "korobeiniki": "its four-line verses as bethsnotesplus.com prints Nekrasov's words (\"Korobushka\", 2020),"
-                   " the first couplet to \"a\", the second to \"b\"; the notes are the common melody, not"
-                   " compared with a score",
+    "korobeiniki": "the B part note for note as The Session's tune 13747 (setting 32073, thesession.org), whose A"
+                   " part holds the B before \"C D E\" that this one strikes twice; its four-line verses as"
+                   " bethsnotesplus.com prints Nekrasov's words (\"Korobushka\", 2020), the first couplet to A,"
+                   " the second to B",
     "joy": "its opening, \"Joy to the world\" and \"Let earth receive her King\", as hymnary.org's incipit of"
            " ANTIOCH (Mason, 1836) gives it, 17654 32156 67711, and its six lines as hymnary.org prints the"
            " words (CYBER 3419)",
@@ -647,8 +648,8 @@ SOURCES = {
     "rhody": "its verses of three \"Go tell Aunt Rhody\" and one closing line, as en.wikipedia's \"Go Tell"
              " Aunt Rhody\" and easypeasyalphanotes.blogspot.com (April 2024) print the words; the notes are"
              " the common melody, a note to a syllable, not compared with a score",
-    "elise": "the theme's two endings as Nohl's edition (1867) has them, bars 1-8 repeated; the notes are the"
-             " common right hand, not compared with a score",
+    "elise": "note for note as the right hand of bars 1-8 and both endings in the Mutopia Project's edition,"
+             " ftp/BeethovenLv/WoO59/fur_Elise_WoO59/fur_Elise_WoO59.ly at mutopiaproject.org",
 }
 
 
