@@ -15,6 +15,7 @@ void SongPicker::start()
 {
     panel->set_active(false);
     order_ = easy_to_hard(app().require_service<SongBook>().songs());
+    first_selected_ = songs->selected();
 }
 
 int32_t SongPicker::song_at(int32_t place) const
@@ -36,11 +37,14 @@ int32_t SongPicker::pages() const
 
 void SongPicker::Open()
 {
-    // On the page of the song chosen now, so the child sees where it is.
+    // On the page of the song chosen now, so the child sees where it is; but until a song has
+    // been chosen here, on the first page, with the easiest songs, rather than on the page of
+    // the song the lesson happened to start with.
     int32_t place = 0;
-    for (int32_t i = 0; i < static_cast<int32_t>(songs->options.size()); ++i)
-        if (song_at(i) == songs->selected())
-            place = i;
+    if (picked_ || songs->selected() != first_selected_)
+        for (int32_t i = 0; i < static_cast<int32_t>(songs->options.size()); ++i)
+            if (song_at(i) == songs->selected())
+                place = i;
     page = place / kCardsPerPage;
     show_page();
     panel->set_active(true);
@@ -143,6 +147,7 @@ void SongPicker::Pick(int32_t card)
     if (song < 0)
         return;
     panel->set_active(false);
+    picked_ = true;
     // As the dropdown does, and then the lesson's Play; the lesson is told even when the
     // dropdown already showed this song (after Next ran past the end, say).
     songs->set_selected(song);

@@ -51,6 +51,8 @@ private:
     int32_t song_at(int32_t place) const;
     int32_t page = 0;
     std::vector<int32_t> order_;  // the catalogue's numbers, easy to hard
+    int32_t first_selected_ = 0;  // the dropdown's song when the lesson scene began
+    bool picked_ = false;         // a card has been picked since
 };
 
 }  // namespace lk

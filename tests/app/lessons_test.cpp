@@ -358,7 +358,8 @@ TEST_F(LessonTest, TheNextKeyPulsesAHintFollowsAPauseAndRightPressesSparkle)
     EXPECT_LE(widest(30), 1.36f) << "a press ends the hint";
 }
 
-// The song picker: pages of cards from easy to hard, the chosen song's page first; a card
+// The song picker: pages of cards from easy to hard, the easiest first on a first visit and
+// the chosen song's page after; a card
 // opens its lesson, as picking it in the dropdown and pressing Play would, even after Next
 // ran past the end.
 TEST_F(LessonTest, ASongPickerCardOpensItsSongsLessonFromAnyPage)
@@ -368,6 +369,16 @@ TEST_F(LessonTest, ASongPickerCardOpensItsSongsLessonFromAnyPage)
     const auto place_of = [&](int32_t song) {
         return static_cast<int32_t>(std::find(order.begin(), order.end(), song) - order.begin());
     };
+    // Before any song is chosen, the easiest songs first, whatever song the lesson began on
+    // (Ode to Joy, on page 3); once its card is picked, its own page.
+    ASSERT_GE(place_of(0), 12);
+    run("tap LessonBar/PickSongButton\n");
+    EXPECT_EQ(get("SongPicker/Card/Page", "Text.text"), "1 / 6") << "a first visit";
+    for (int p = 0; p < place_of(0) / 12; ++p)
+        run("tap SongPicker/Card/NextPage\n");
+    run("tap SongPicker/Card/Song" + std::to_string(place_of(0) % 12 + 1) + "\ntap LessonBar/PickSongButton\n");
+    EXPECT_EQ(get("SongPicker/Card/Page", "Text.text"), std::to_string(place_of(0) / 12 + 1) + " / 6");
+    run("key back\nframes 1\n");
     const int32_t lamb = place_of(27);  // Mary Had a Little Lamb: a long title
     const std::string card = "SongPicker/Card/Song" + std::to_string(lamb % 12 + 1);
     run("select LessonBar/SongList 27\ntap LessonBar/PickSongButton\n");
