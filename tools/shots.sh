@@ -25,7 +25,7 @@ shoot Song_Mode lesson_white "select LessonBar/SongList 22" "click LessonBar/Pla
 shoot Song_Mode lesson_black "select LessonBar/SongList 0" "click LessonBar/PlaySongButton" \
     "tap Keyboard/C4" "frames 3" "tap Keyboard/C4" "frames 12"
 shoot Song_Mode lesson_end "select LessonBar/SongList 50" "click LessonBar/PlaySongButton" \
-    "${row_your_boat[@]}" "frames 12"
+    "${row_your_boat[@]}" "wait 2.2"
 shoot Song_Mode song_picker "tap LessonBar/PickSongButton" "frames 2"
 shoot Record_Mode parents_gate "hold TopBar/ParentButton 1.5" "tap ParentGate/Card/Digit5" "frames 2"
 # The gate's first digits in a script's run (a fixed seed): 5 9 4.
