@@ -76,7 +76,13 @@ async function hear(tab, act, tailMs = 500) {
   // time (Firefox on this machine's sound server about 1.5 s); its note plays then.
   await until(() => tab.evaluate(() => window.littlekeys.audio.context.state === "running"), "the sound to wake", 10000);
   const wokeMs = Date.now() - acted;
+  // The tail is heard in the sound's own time: a busy machine can stall the output for
+  // longer than the tail (WebKitGTK's clock stood still for 350 ms just after waking), and
+  // the note it plays on after must still be listened to.
+  const from = await tab.evaluate(() => window.littlekeys.audio.context.currentTime);
   await sleep(tailMs);
+  await until(() => tab.evaluate((t) => window.littlekeys.audio.context.currentTime >= t, from + tailMs / 1000),
+              "the sound to play on", 10000);
   const { frames } = await tab.evaluate(stopListening);
   // What rang before the touch: the records made before it (a busy page may have few).
   const base = frames.filter((f) => f.t < since);
