@@ -208,9 +208,9 @@ for (const name of enginesWanted()) {
       console.log("# " + name + " offline: first frame " + ms(s.first_frame_ms) + ", heard " + JSON.stringify(heard.keys) +
                   ", the sound awake within " + heard.wokeMs + " ms of the touch");
       // What this case holds is the app working with no server; the first touch's own sound is
-      // the "a tap is heard" case's. Under a busy machine WebKitGTK's listener has now and then
-      // heard nothing of the touch that woke the sound after this reload: said, and a second
-      // touch must be heard.
+      // the "a tap is heard" case's. Should the waking touch go unheard here (seen with
+      // WebKitGTK on a busy machine before the tail was timed in the sound's own clock): said,
+      // and a second touch must be heard.
       if (heard.keys.length === 0) {
         heard = await hear(tab, () => tap(tab, "E3"));
         console.log("# " + name + " offline: the waking touch was not heard; a second touch: heard " +
