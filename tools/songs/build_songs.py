@@ -645,9 +645,9 @@ SOURCES = {
     "jasmine": "its first four lines, the second singing the first again, as the song's words are printed by"
                " Andrew W. F. Wong (chinesepoemsinenglish.blogspot.com, November 2016) and harp.com"
                " (\"Jasmine: JiangSu Folksong\"); the notes are the common Jiangsu melody, not compared with a score",
-    "rhody": "its verses of three \"Go tell Aunt Rhody\" and one closing line, as en.wikipedia's \"Go Tell"
-             " Aunt Rhody\" and easypeasyalphanotes.blogspot.com (April 2024) print the words; the notes are"
-             " the common melody, a note to a syllable, not compared with a score",
+    "rhody": "its verses of three \"Go tell Aunt Rhody\" and one closing line, as kodalysongweb.net (after"
+             " \"Five Note Melodies\") and easypeasyalphanotes.blogspot.com (April 2024) print the words; the"
+             " notes are the common melody, a note to a syllable, not compared with a score",
     "elise": "note for note as the right hand of bars 1-8 and both endings in the Mutopia Project's edition,"
              " ftp/BeethovenLv/WoO59/fur_Elise_WoO59/fur_Elise_WoO59.ly at mutopiaproject.org",
 }
