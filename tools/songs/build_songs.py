@@ -624,8 +624,9 @@ SOURCES = {
                  " John Chambers, trillian.mit.edu/~jc/music/book/GoldenBookOfFavoriteSongs/1266_MacDonalds_Farm.abc",
     "jingle": "note for note as the refrain engraved from Pierpont's \"One Horse Open Sleigh\" (1857) on"
               " Wikimedia Commons, File:Jingle_Bells_refrain_vector.svg (there in G)",
-    "brahms": "its lines and the repeat of the last two as the song's text prints them (mamalisa.com, \"Guten"
-              " Abend, gute Nacht\"); the notes are the common melody, not compared with a score",
+    "brahms": "note for note as the melody in en.wikipedia's \"Wiegenlied (Brahms)\" (there in E flat, with the"
+              " words of the 1868 first edition); the repeat of its last two lines as the song's text prints it"
+              " (mamalisa.com, \"Guten Abend, gute Nacht\")",
     "entchen": "its opening notes as de.wikipedia's article gives them (C D E F G G A A A A G ...) and its five lines"
                " as the article and deutschland-lese.de print them (\"schwimmen auf dem See\" twice)",
     "london": "its four lines as traditionalsongs.org prints them with their chords (C, G C, C, G C); the notes are"
