@@ -638,9 +638,8 @@ SOURCES = {
                    " part holds the B before \"C D E\" that this one strikes twice; its four-line verses as"
                    " bethsnotesplus.com prints Nekrasov's words (\"Korobushka\", 2020), the first couplet to A,"
                    " the second to B",
-    "joy": "its opening, \"Joy to the world\" and \"Let earth receive her King\", as hymnary.org's incipit of"
-           " ANTIOCH (Mason, 1836) gives it, 17654 32156 67711, and its six lines as hymnary.org prints the"
-           " words (CYBER 3419)",
+    "joy": "note for note as the melody of ANTIOCH in \"The Army and Navy Hymnal\" (1920, no. 31), as"
+           " en.wikisource.org prints it; its opening also as hymnary.org's incipit, 17654 32156 67711",
     "wind": "note for note as the abc of the violin school at penzeng.de (\"Abc-Notation Teil 1\") and the"
             " score in de.wikipedia's \"Fuchs, du hast die Gans gestohlen\", with both its endings",
     "jasmine": "its first four lines, the second singing the first again, as the song's words are printed by"
