@@ -6,6 +6,7 @@
 #include "app/autoplay/state/autoplay_state.h"
 #include "app/playing/pad.h"
 #include "app/playing/pad_state.h"
+#include "app/playing/reward.h"
 #include "app/shell/state/parent_state.h"
 #include "platform/audio/audio_player.h"
 #include "platform/fx/effects.h"
@@ -15,17 +16,6 @@
 namespace lk {
 
 namespace {
-
-// A reward on an object: its particle effects burst (its children's too) and its sound plays.
-void play_reward(SceneObject* on)
-{
-    if (!on)
-        return;
-    if (auto* light = on->get<ParticleEffect>())
-        light->play(true);
-    if (auto* sound = on->get<AudioPlayer>())
-        sound->play();
-}
 
 // The key fields in the lesson order, each under its key's name: the one list that the
 // registration and the lesson's walks over the keys are made from.
@@ -280,7 +270,8 @@ void DropList::cal()
     // other key, which the next note may also have.
     if (two_key_step_ >= 0 && app().now() - two_key_step_ < KeyMix::kStrikeWindow)
         return;
-    const auto& notes = app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].notes;
+    const Song& song = app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)];
+    const auto& notes = song.notes;
     const auto f = static_cast<int32_t>(notes.size());
     if (say < 1 || say > f)
         return;
@@ -291,8 +282,7 @@ void DropList::cal()
         if (auto* sparkle = (*k[key])->object().get<ParticleEffect>())
             sparkle->play(false);
     two_key_step_ = notes[static_cast<size_t>(say - 1)].size() > 1 ? app().now() : -1;
-    const std::vector<int32_t>& ends = app().require_service<SongBook>().songs()[static_cast<size_t>(IndexNo)].phrase_ends;
-    if (std::binary_search(ends.begin(), ends.end(), say))
+    if (std::binary_search(song.phrase_ends.begin(), song.phrase_ends.end(), say))
         play_reward(phrase_burst.get());
     if (say < f) {
         for (uint8_t key : notes[static_cast<size_t>(say - 1)])

@@ -25,12 +25,8 @@ void MusicList::start()
     show_picture(0);
     // The child's instrument carries over a mode change; no advertisement comes with it.
     const int32_t kept = app().shared<MusicShared>().instrument;
-    if (kept > 0 && kept < instrument_count()) {
-        text->text = labels[static_cast<size_t>(kept)];
-        show_picture(kept);
-        give_clips(kept, object().child_count(), {});
-        currentInstrument = kept;
-    }
+    if (kept > 0 && kept < instrument_count())
+        switch_to(kept, {});
 }
 
 void MusicList::give_clips(int32_t instrument, size_t count, const std::function<void()>& after_each)
@@ -56,20 +52,12 @@ void MusicList::show_picture(int32_t instrument)
 
 void MusicList::changeInstrument()
 {
-    SceneObject& self = object();
-    const size_t count = self.child_count();
     const int32_t n = currentInstrument;
-    if (n >= 0 && n < instrument_count()) {
-        const int32_t next = n + 1 == instrument_count() ? 0 : n + 1;
-        text->text = labels[static_cast<size_t>(next)];
-        show_picture(next);
-        give_clips(next, count, [&] {
+    if (n >= 0 && n < instrument_count())
+        switch_to(n + 1 == instrument_count() ? 0 : n + 1, [&] {
             if (n == 0)
                 scene().require<AdsAdapter>(kAdsPanel).ShowInterstitialIfLoaded();
         });
-        currentInstrument = next;
-        app().shared<MusicShared>().instrument = next;
-    }
     scene().require<AdsAdapter>(kAdsPanel).RequestInterstitial();
 }
 
@@ -77,9 +65,14 @@ void MusicList::select(int32_t n)
 {
     if (n < 0 || n >= instrument_count() || n == currentInstrument)
         return;
+    switch_to(n, {});
+}
+
+void MusicList::switch_to(int32_t n, const std::function<void()>& after_each)
+{
     text->text = labels[static_cast<size_t>(n)];
     show_picture(n);
-    give_clips(n, object().child_count(), {});
+    give_clips(n, object().child_count(), after_each);
     currentInstrument = n;
     app().shared<MusicShared>().instrument = n;
 }

@@ -47,6 +47,9 @@ private:
     // Gives each of the first `count` children the clip of the instrument's list (moved ahead
     // in the decoder), calling `after_each` after each one's clip is set.
     void give_clips(int32_t instrument, size_t count, const std::function<void()>& after_each);
+    // Shows instrument `n` (a row of the table) and gives the keys its clips: the child's
+    // instrument from now on.
+    void switch_to(int32_t n, const std::function<void()>& after_each);
 };
 
 // The instrument the child chose, kept across scene changes: a scene that starts shows it.

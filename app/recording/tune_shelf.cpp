@@ -5,6 +5,7 @@
 #include "app/autoplay/state/autoplay_state.h"
 #include "app/playing/music_list.h"
 #include "app/playing/pad_state.h"
+#include "app/playing/reward.h"
 #include "platform/audio/audio_player.h"
 #include "platform/fx/effects.h"
 #include "platform/scene/type_builder.h"
@@ -197,12 +198,7 @@ void TuneShelf::Press()
         return;
     }
     end_lesson();
-    if (SceneObject* c = celebration.get()) {
-        if (auto* stars = c->get<ParticleEffect>())
-            stars->play(true);  // its children's stars too
-        if (auto* chime = c->get<AudioPlayer>())
-            chime->play();
-    }
+    play_reward(celebration.get());
 }
 
 void TuneShelf::shown() { opener->set_enabled(!parent_settings(app()).tunes.empty()); }

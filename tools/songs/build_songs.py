@@ -802,12 +802,12 @@ def whole(tune, sections):
 
 
 def phrases(tune, name):
-    """The lengths of a section's phrases, and whether the last of them ends the section."""
+    """The lengths of a section's phrases (those that stop short of its end run on)."""
     size = len(T[tune][name])
     lengths = LINES.get(tune, {}).get(name, [size])
     if any(n < 1 for n in lengths) or sum(lengths) > size:
         raise SystemExit("LINES[%r][%r]: phrases of %s notes do not fit its %d" % (tune, name, lengths, size))
-    return lengths, sum(lengths) == size
+    return lengths
 
 
 def phrase_ends(tune, sections, length):
@@ -816,13 +816,11 @@ def phrase_ends(tune, sections, length):
     ends, at = [], 0
     while at < length:
         for name in sections.split():
-            lengths, closed = phrases(tune, name)
-            start = at
-            for n in lengths:
-                at += n
-                ends.append(at)
-            if not closed:
-                at = start + len(T[tune][name])
+            end = at
+            for n in phrases(tune, name):
+                end += n
+                ends.append(end)
+            at += len(T[tune][name])
     return [e for e in ends if e < length]
 
 

@@ -156,7 +156,7 @@ def unheard_taps(wav_path, beat, count):
     """
     hop_s = 0.005
     energies = frame_energies(wav_path, hop_s)
-    floor = 4e3
+    floor = 4e3  # near-silence, in mean square of the twice-differenced mix
     missed = []
     for k in range(count):
         i = int(round((LEAD_SECONDS + k * beat) / hop_s))
